@@ -7,7 +7,7 @@
 #include <string>
 
 #include "document/Document.h"
-#include "engine/PeriodTables.h"
+#include "song/PeriodTables.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/Paula.h"
+#include "chip/Paula.h"
 
 namespace {
 

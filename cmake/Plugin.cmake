@@ -21,10 +21,10 @@ juce_add_plugin(Velkor77
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 set(vk77_plugin_sources
-    source/engine/PluginParameters.cpp
-    source/engine/PluginProcessor.cpp
-    source/engine/PluginAudio.cpp
-    source/engine/PluginState.cpp
+    source/plugin/PluginParameters.cpp
+    source/plugin/PluginProcessor.cpp
+    source/plugin/PluginAudio.cpp
+    source/plugin/PluginState.cpp
     source/editor/PluginEditor.cpp
     source/editor/QAWWebView.cpp
     source/editor/QAWSizeConstrainer.cpp

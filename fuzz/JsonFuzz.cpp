@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "document/Json.h"
+#include "json/Json.h"
 
 namespace {
 

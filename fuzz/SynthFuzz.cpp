@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "synth/SynthIns.h"
+#include "song/SynthIns.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vk77::SynthIns ins;

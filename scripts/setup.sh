@@ -7,7 +7,6 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache=${VK77_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velkor77}
 juce_release=${VK77_JUCE_RELEASE:-trixie}
-mirror=${VK77_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 build_packages=(
   g++ cmake ninja-build pkgconf ccache dpkg-dev xz-utils
@@ -17,7 +16,11 @@ build_packages=(
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-test_packages=(xvfb xauth imagemagick xdotool tecnoballz-data chromium)
+test_packages=(
+  xvfb xauth imagemagick xdotool chromium clang-format sox zenity
+  tecnoballz-data bomberclone-data pachi-data hivelytracker
+  liblilv-dev lilv-utils sordi
+)
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -42,6 +45,32 @@ install_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-upgrade --no-install-recommends $missing >/dev/null
 }
 
+# The Debian archive this machine already uses (the URIs of its deb822
+# sources, else its sources.list), for the main suite rather than security
+# updates. VK77_DEBIAN_MIRROR overrides it.
+debian_mirror() {
+  if [ -n "${VK77_DEBIAN_MIRROR:-}" ]; then echo "$VK77_DEBIAN_MIRROR"; return 0; fi
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  local found
+  found=$(awk -v suite="$codename" '
+      /^[[:space:]]*$/ { if (uri != "" && suites ~ "(^| )" suite "( |$)") { print uri; exit } uri = ""; suites = ""; next }
+      $1 == "URIs:" { uri = $2 }
+      $1 == "Suites:" { suites = ""; for (i = 2; i <= NF; i++) suites = suites " " $i; sub(/^ /, "", suites) }
+      END { if (uri != "" && suites ~ "(^| )" suite "( |$)") print uri }
+    ' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
+  if [ -z "$found" ] && [ -f /etc/apt/sources.list ]; then
+    found=$(awk -v suite="$codename" '$1 == "deb" {
+        i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+        if ($(i + 1) == suite) { print $i; exit } }' /etc/apt/sources.list)
+  fi
+  if [ -z "$found" ]; then
+    echo "setup: no Debian archive for '$codename' in this machine's apt sources; set VK77_DEBIAN_MIRROR" >&2
+    exit 1
+  fi
+  echo "${found%/}"
+}
+
 # JUCE 8 is only packaged for the next Debian release. Its source package is
 # fetched through a private apt configuration so the system's sources and
 # lists stay untouched, and unpacked once into the cache.
@@ -53,7 +82,8 @@ fetch_juce() {
     return 0
   fi
   echo "setup: fetching the JUCE 8 source package from Debian $juce_release"
-  local apt="$cache/apt"
+  local apt="$cache/apt" mirror
+  mirror=$(debian_mirror)
   mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/download"
   echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $juce_release main" > "$apt/sources.list"
   local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=/dev/null"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/Command.h"
-#include "engine/Module.h"
 #include "engine/SpscRing.h"
+#include "song/Module.h"
 
 namespace vk77 {
 

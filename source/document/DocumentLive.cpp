@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "document/Document.h"
-#include "document/Json.h"
+#include "json/Json.h"
 
 namespace vk77 {
 

@@ -6,9 +6,9 @@
 #include <charconv>
 
 #include "document/Document.h"
-#include "document/Json.h"
-#include "engine/PeriodTables.h"
 #include "formats/PtSafe.h"
+#include "json/Json.h"
+#include "song/PeriodTables.h"
 
 namespace vk77 {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "document/Document.h"
-#include "document/Json.h"
-#include "engine/PeriodTables.h"
+#include "json/Json.h"
+#include "song/PeriodTables.h"
 
 namespace vk77 {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "document/Document.h"
-#include "document/Json.h"
 #include "formats/ModReader.h"
+#include "json/Json.h"
 
 namespace vk77 {
 

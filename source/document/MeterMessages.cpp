@@ -12,7 +12,9 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-const char* flag(bool b) { return b ? "true" : "false"; }
+const char* flag(bool b) {
+    return b ? "true" : "false";
+}
 
 // A peak the page can draw: no negatives, no NaN, and no runaway values.
 double drawablePeak(float peak) {
@@ -57,13 +59,16 @@ std::string scopeJson(const Meters& m) {
     }
     uint8_t bytes[kTracks * kScopePoints];
     for (int t = 0; t < kTracks; ++t)
-        for (int i = 0; i < kScopePoints; ++i) bytes[t * kScopePoints + i] = uint8_t(m.scope[size_t(t)][size_t(i)]);
+        for (int i = 0; i < kScopePoints; ++i)
+            bytes[t * kScopePoints + i] = uint8_t(m.scope[size_t(t)][size_t(i)]);
     json += "],\"scope\":\"";
     json += base64(bytes, sizeof bytes);
     return json + "\"}";
 }
 
-std::string hostBeatText(double ppq) { return fixed(std::isfinite(ppq) ? ppq : 0.0, 6); }
+std::string hostBeatText(double ppq) {
+    return fixed(std::isfinite(ppq) ? ppq : 0.0, 6);
+}
 
 std::string base64(const uint8_t* data, size_t size) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

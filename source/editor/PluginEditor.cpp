@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "PanelData.h"
-#include "document/Json.h"
 #include "document/MeterMessages.h"
-#include "engine/PluginProcessor.h"
+#include "json/Json.h"
+#include "plugin/PluginProcessor.h"
 
 namespace vk77 {
 namespace {
@@ -15,9 +15,13 @@ constexpr int kTimerMs = 33;
 constexpr juce::int64 kTraceLogBytes = 131072;
 const char* const kBuildStamp = "20261017233010";
 
-juce::String jsonString(const juce::String& s) { return jsonStr(s.toStdString()); }
+juce::String jsonString(const juce::String& s) {
+    return jsonStr(s.toStdString());
+}
 
-bool looksNumeric(const juce::String& text) { return text.isNotEmpty() && text.containsOnly("0123456789.-"); }
+bool looksNumeric(const juce::String& text) {
+    return text.isNotEmpty() && text.containsOnly("0123456789.-");
+}
 
 juce::String hexTag(const void* address) {
     const auto hex = juce::String::toHexString(juce::pointer_sized_int(address)).toLowerCase();
@@ -34,7 +38,9 @@ bool smallDisplay() {
     return display != nullptr && display->userArea.getHeight() < 1100;
 }
 
-juce::String resourcePath(const juce::String& path) { return path.upToFirstOccurrenceOf("?", false, false); }
+juce::String resourcePath(const juce::String& path) {
+    return path.upToFirstOccurrenceOf("?", false, false);
+}
 
 }  // namespace
 
@@ -42,7 +48,8 @@ VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& pro
     : juce::AudioProcessorEditor(processor), processor_(processor) {
     processor_.setWindowOpen(true);
     for (auto* p : processor_.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p)) params[ranged->getParameterID()] = ranged;
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+            params[ranged->getParameterID()] = ranged;
 
     traceLog = std::make_unique<juce::FileLogger>(
         VelkorAudioProcessor::getLogDirectory().getChildFile("ui_trace.log"), "Velkor '77 UI<->engine trace",
@@ -75,9 +82,13 @@ VelkorAudioProcessorEditor::~VelkorAudioProcessorEditor() {
 // (hosts and build steps create editors that are never shown). Hosts show a
 // window either by attaching the editor to a visible parent or by making it
 // visible, so both notifications look.
-void VelkorAudioProcessorEditor::parentHierarchyChanged() { createWebViewOnceShown(); }
+void VelkorAudioProcessorEditor::parentHierarchyChanged() {
+    createWebViewOnceShown();
+}
 
-void VelkorAudioProcessorEditor::visibilityChanged() { createWebViewOnceShown(); }
+void VelkorAudioProcessorEditor::visibilityChanged() {
+    createWebViewOnceShown();
+}
 
 void VelkorAudioProcessorEditor::createWebViewOnceShown() {
     if (webView == nullptr && isShowing()) createWebView();
@@ -123,9 +134,8 @@ juce::WebBrowserComponent::Options VelkorAudioProcessorEditor::webViewOptions() 
                        .withUserScript(bridge)
                        .withResourceProvider([this](const juce::String& path) { return resource(path); });
     for (const BridgeEvent& e : kBridgeEvents)
-        options = options.withEventListener(e.name, [this, name = e.name](const juce::var& payload) {
-            handleEvent(name, payload);
-        });
+        options = options.withEventListener(
+            e.name, [this, name = e.name](const juce::var& payload) { handleEvent(name, payload); });
     return options;
 }
 
@@ -134,9 +144,12 @@ void VelkorAudioProcessorEditor::createWebView() {
     // would raise SIGPIPE and end the host; a failed write is harmless instead.
     // A handler the host installed itself is left alone.
     struct sigaction current {};
-    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        std::signal(SIGPIPE, SIG_IGN);
     webView = std::make_unique<QAWWebView>(webViewOptions());
-    webView->onExternalLink = [this](const juce::String& url) { trace("[LINK] opened in system browser: " + url); };
+    webView->onExternalLink = [this](const juce::String& url) {
+        trace("[LINK] opened in system browser: " + url);
+    };
     webView->allowPageLoad = [this](const juce::String& url) { return allowPageLoad(url); };
     webView->setOpaque(true);
     addAndMakeVisible(*webView);
@@ -258,7 +271,8 @@ void VelkorAudioProcessorEditor::onReady(const juce::var&) {
               juce::String(int(params.size())) + " params sent");
 }
 
-std::optional<juce::WebBrowserComponent::Resource> VelkorAudioProcessorEditor::resource(const juce::String& url) {
+std::optional<juce::WebBrowserComponent::Resource> VelkorAudioProcessorEditor::resource(
+    const juce::String& url) {
     const juce::String path = resourcePath(url);
     if (path.isEmpty() || path == "/" || path == "/panel.html" || path == "/index.html") {
         const auto* bytes = reinterpret_cast<const std::byte*>(PanelData::panel_html);
@@ -275,7 +289,8 @@ bool VelkorAudioProcessorEditor::allowPageLoad(const juce::String& url) {
         return true;
     }
     if (!loopWarned) {
-        trace("[LOOP GUARD] page load #" + juce::String(pageLoads) + " refused (cap " + juce::String(kPageLoadCap) + ")");
+        trace("[LOOP GUARD] page load #" + juce::String(pageLoads) + " refused (cap " +
+              juce::String(kPageLoadCap) + ")");
         loopWarned = true;
     }
     return false;

@@ -3,12 +3,12 @@
 // that keeps the page in step with what changes outside it.
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <functional>
 #include <map>
 #include <memory>
-
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_extra/juce_gui_extra.h>
 
 #include "editor/QAWSizeConstrainer.h"
 #include "editor/QAWWebView.h"

@@ -11,8 +11,8 @@ void QAWSizeConstrainer::checkBounds(juce::Rectangle<int>& bounds, const juce::R
                                      const juce::Rectangle<int>& limits, bool isStretchingTop,
                                      bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight) {
     if (dragging) setFixedAspectRatio(dragAspect < 0 ? 0.0 : dragAspect);
-    juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
-                                                  isStretchingBottom, isStretchingRight);
+    juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop,
+                                                  isStretchingLeft, isStretchingBottom, isStretchingRight);
     setFixedAspectRatio(0.0);
 }
 

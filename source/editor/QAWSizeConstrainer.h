@@ -2,9 +2,9 @@
 // resize corner, so sizes set by the host are held to the limits alone.
 #pragma once
 
-#include <functional>
-
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
 
 namespace vk77 {
 

@@ -2,9 +2,9 @@
 // browser, and every other page load asks the window first.
 #pragma once
 
-#include <functional>
-
 #include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
 
 namespace vk77 {
 

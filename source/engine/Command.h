@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Module.h"
 #include "engine/SpscRing.h"
+#include "song/Module.h"
 
 namespace vk77 {
 

@@ -9,17 +9,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ChipRam.h"
+#include "chip/ChipRam.h"
+#include "chip/OutputStage.h"
+#include "chip/Paula.h"
 #include "engine/Command.h"
 #include "engine/Meters.h"
 #include "engine/MidiEv.h"
-#include "engine/Module.h"
-#include "engine/OutputStage.h"
 #include "engine/Params.h"
-#include "engine/Paula.h"
 #include "engine/Replayer.h"
 #include "engine/SpscRing.h"
 #include "engine/Transport.h"
+#include "song/Module.h"
 
 namespace vk77 {
 

@@ -34,7 +34,9 @@ void fillRegion(std::vector<int8_t>& plane, uint32_t region, const Bytes* from, 
 
 }  // namespace
 
-int Engine::freeReturned() { return freeReturnedBytes(returns_); }
+int Engine::freeReturned() {
+    return freeReturnedBytes(returns_);
+}
 
 void Engine::giveBack(Bytes* bytes) {
     if (bytes == nullptr || returns_.push(bytes)) return;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
-#include "engine/PeriodTables.h"
+#include "song/PeriodTables.h"
 
 namespace vk77 {
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/Module.h"
+#include "song/Module.h"
 
 namespace vk77 {
 

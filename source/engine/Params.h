@@ -4,12 +4,12 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/Module.h"
+#include "chip/OutputStage.h"
+#include "song/Module.h"
 
 namespace vk77 {
 
 enum class SyncMode : uint8_t { Free = 0, Song = 1, Pattern = 2 };
-enum class BoardModel : uint8_t { A500 = 0, A1200 = 1, Raw = 2 };
 enum class LedMode : uint8_t { Song = 0, Off = 1, On = 2 };
 enum class OutMode : uint8_t { Audio = 0, Midi = 1, Both = 2 };
 
@@ -23,7 +23,7 @@ struct Params {
     bool measured = true;  // MEASURED voicing, else SCHEMATIC
     bool pcStereo = false;
     double separation = 1.0;
-    int lpb = 4;  // rows per beat
+    int lpb = 4;                                     // rows per beat
     std::array<uint8_t, kTracks> route{1, 1, 1, 1};  // bit b sends the track to bus b + 1
     std::array<bool, kTracks> mute{};
     std::array<bool, kTracks> solo{};
@@ -32,8 +32,8 @@ struct Params {
     std::array<bool, kBuses> busMono{false, true, true, true};
     int c2Note = 60;
     int startBar = 1;
-    int bendRange = 12;      // semitones
-    int volumeCc = 7;        // 128 turns it off
+    int bendRange = 12;       // semitones
+    int volumeCc = 7;         // 128 turns it off
     int patternChannel = 15;  // 0..15
     bool bits14 = false;
 };

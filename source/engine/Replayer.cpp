@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/PeriodTables.h"
+#include "song/PeriodTables.h"
 
 namespace vk77 {
 

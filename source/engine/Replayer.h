@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/ChipRam.h"
-#include "engine/Module.h"
-#include "engine/Paula.h"
+#include "chip/ChipRam.h"
+#include "chip/Paula.h"
+#include "song/Module.h"
 
 namespace vk77 {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/Module.h"
+#include "song/Module.h"
 
 namespace vk77::modfile {
 

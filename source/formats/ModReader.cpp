@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "document/Json.h"
 #include "formats/ModFormat.h"
 #include "formats/ModLayout.h"
+#include "json/Json.h"
 
 namespace vk77 {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Module.h"
+#include "song/Module.h"
 
 namespace vk77 {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/Json.h"
+#include "json/Json.h"
 
 namespace vk77 {
 

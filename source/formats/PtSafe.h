@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Module.h"
+#include "song/Module.h"
 
 namespace vk77 {
 

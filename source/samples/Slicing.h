@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "samples/SliceSet.h"
+#include "song/SliceSet.h"
 
 namespace vk77 {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/PeriodTables.h"
 #include "formats/ModReader.h"
+#include "song/PeriodTables.h"
 
 namespace vk77 {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/Document.h"
-#include "document/Json.h"
+#include "json/Json.h"
 
 namespace vk77::test {
 

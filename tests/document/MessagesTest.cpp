@@ -152,5 +152,11 @@ TEST(DocumentMessages, DeltaKeysComeInTheirFixedOrder) {
     EXPECT_NE(delta.find(R"("info":{"op":"test","n":[1,2]},"samples")"), std::string::npos);
 }
 
+TEST(Messages, IntList) {
+    EXPECT_EQ(Document::intList({-3, 0, 12}), "[-3,0,12]");
+    EXPECT_EQ(Document::intList({}), "[]");
+    EXPECT_EQ(Document::intList({-2147483647 - 1}), "[-2147483648]");
+}
+
 }  // namespace
 }  // namespace vk77

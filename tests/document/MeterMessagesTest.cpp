@@ -22,9 +22,10 @@ TEST(MeterMessages, PlayheadKeysInOrderWithBpmToThreeDecimals) {
     m.sliceHits = 9;
     m.bpm = 137.25;
     m.lpb = 8;
-    EXPECT_EQ(playheadJson(m),
-              "{\"playing\":true,\"pos\":3,\"pattern\":7,\"row\":12,\"tick\":2,\"speed\":5,\"patternSync\":true,"
-              "\"selected\":7,\"queued\":-1,\"slice\":4,\"sliceHits\":9,\"bpm\":137.250,\"lpb\":8}");
+    EXPECT_EQ(
+        playheadJson(m),
+        "{\"playing\":true,\"pos\":3,\"pattern\":7,\"row\":12,\"tick\":2,\"speed\":5,\"patternSync\":true,"
+        "\"selected\":7,\"queued\":-1,\"slice\":4,\"sliceHits\":9,\"bpm\":137.250,\"lpb\":8}");
     m.bpm = std::nan("");
     EXPECT_NE(playheadJson(m).find("\"bpm\":0.000,"), std::string::npos);
 }
@@ -36,7 +37,7 @@ TEST(MeterMessages, PeaksAreClampedAndScopesSentAsBase64) {
     m.scope[3][127] = 127;
     const std::string json = scopeJson(m);
     EXPECT_EQ(json.substr(0, 50), "{\"peak\":[0.5000,99.0000,0.0000,0.0000],\"scope\":\"/w");
-    EXPECT_EQ(json.size(), 50 - 2 + 684 + 2u);  // 512 bytes as 684 base64 characters
+    EXPECT_EQ(json.size(), 50 - 2 + 684 + 2u);           // 512 bytes as 684 base64 characters
     EXPECT_EQ(json.substr(json.size() - 6), "AH8=\"}");  // the last two bytes, 0 and 127
 }
 

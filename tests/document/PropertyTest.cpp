@@ -8,7 +8,7 @@
 
 #include "DocRig.h"
 #include "engine/EngineRig.h"
-#include "engine/PeriodTables.h"
+#include "song/PeriodTables.h"
 
 namespace vk77 {
 namespace {

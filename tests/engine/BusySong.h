@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "engine/Module.h"
+#include "song/Module.h"
 
 namespace vk77::test {
 

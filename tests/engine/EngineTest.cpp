@@ -477,9 +477,10 @@ TEST(Engine, BlocksAllocateAndFreeNothingAfterPrepare) {
     jam.gate = 500;
 
     const test::HeapTraffic before = test::heapTraffic();
-    rig.run(8.0, kBpm, 30 * 256);                    // relocation with a chase
-    rig.run(0.0, 140.0, 10 * 256);                   // and another, at a new tempo
-    rig.engine->commandRing().push(cellCommand(1, 2, 3, Note{}));  // the ring is sized: posting allocates nothing
+    rig.run(8.0, kBpm, 30 * 256);   // relocation with a chase
+    rig.run(0.0, 140.0, 10 * 256);  // and another, at a new tempo
+    rig.engine->commandRing().push(
+        cellCommand(1, 2, 3, Note{}));  // the ring is sized: posting allocates nothing
     rig.engine->commandRing().push(data);
     rig.engine->commandRing().push(jam);
     rig.engine->commandRing().push(commitCommand());

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "engine/ChipRam.h"
-#include "engine/Module.h"
-#include "engine/Paula.h"
+#include "chip/ChipRam.h"
+#include "chip/Paula.h"
 #include "engine/Replayer.h"
 #include "engine/ReplayerTrace.h"
+#include "song/Module.h"
 
 namespace vk77::test {
 

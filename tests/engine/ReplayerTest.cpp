@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ReplayerRig.h"
-#include "engine/PeriodTables.h"
+#include "song/PeriodTables.h"
 
 namespace vk77 {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Module.h"
+#include "song/Module.h"
 
 namespace vk77::test {
 

@@ -3,10 +3,10 @@
 #include <random>
 
 #include "ModImage.h"
-#include "document/Json.h"
 #include "formats/ModReader.h"
 #include "formats/ModWriter.h"
 #include "formats/PtSafe.h"
+#include "json/Json.h"
 
 namespace vk77 {
 namespace {

@@ -11,12 +11,17 @@
 
 namespace vk77::test {
 
-std::string bundlePath() { return VK77_BUNDLE; }
+std::string bundlePath() {
+    return VK77_BUNDLE;
+}
 
-HostResult runHost(const std::string& arguments) { return runCommand(std::string("'") + VK77_HOST_BINARY + "' " + arguments); }
+HostResult runHost(const std::string& arguments) {
+    return runCommand(std::string("'") + VK77_HOST_BINARY + "' " + arguments);
+}
 
 HostResult runHostWithDisplay(const std::string& arguments) {
-    return runCommand("xvfb-run -a -s '-screen 0 1600x1200x24' '" + std::string(VK77_HOST_BINARY) + "' " + arguments);
+    return runCommand("xvfb-run -a -s '-screen 0 1600x1200x24' '" + std::string(VK77_HOST_BINARY) + "' " +
+                      arguments);
 }
 
 HostResult runCommand(const std::string& shellCommand) {

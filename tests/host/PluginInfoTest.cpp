@@ -31,9 +31,10 @@ std::vector<std::string>* PluginInfo::lines_ = nullptr;
 
 TEST_F(PluginInfo, IdentityAsAHostSeesIt) {
     ASSERT_EQ(result_->exitCode, 0) << result_->output;
-    for (const char* line : {"name: Velkor '77", "vendor: Quorvane Audio Works", "category: Instrument|Sampler",
-                             "version: 0.8.1", "instrument: yes", "accepts MIDI: yes", "produces MIDI: yes",
-                             "latency: 16", "editor: yes", "programs: 1", "program 0: \"\"", "input buses: 0"})
+    for (const char* line :
+         {"name: Velkor '77", "vendor: Quorvane Audio Works", "category: Instrument|Sampler",
+          "version: 0.8.1", "instrument: yes", "accepts MIDI: yes", "produces MIDI: yes", "latency: 16",
+          "editor: yes", "programs: 1", "program 0: \"\"", "input buses: 0"})
         EXPECT_TRUE(has(line)) << "missing '" << line << "' in:\n" << result_->output;
 }
 
@@ -73,7 +74,8 @@ TEST_F(PluginInfo, TheThirtySevenParametersWithRangesAndDefaults) {
         "param /Velkor77/MIDI/Bend_Range \"MIDI/Bend_Range\" range 1..24 default 12",
         "param /Velkor77/MIDI/Volume_CC \"MIDI/Volume_CC\" range 0..128 default 7",
     };
-    for (const char* line : expected) EXPECT_TRUE(has(line)) << "missing '" << line << "' in:\n" << result_->output;
+    for (const char* line : expected)
+        EXPECT_TRUE(has(line)) << "missing '" << line << "' in:\n" << result_->output;
     const auto own = std::count_if(lines_->begin(), lines_->end(),
                                    [](const std::string& l) { return l.rfind("param /Velkor77/", 0) == 0; });
     EXPECT_EQ(own, 37);

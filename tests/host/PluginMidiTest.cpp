@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "HostRun.h"
-#include "engine/Module.h"
 #include "formats/ModWriter.h"
+#include "song/Module.h"
 
 namespace vk77::test {
 namespace {
@@ -106,7 +106,8 @@ Module fourTrackSong() {
     song.patterns[size_t(cellIndex(0, 8, 0))] = Note{};
     const uint16_t periods[] = {428, 339, 285, 214};
     for (int t = 0; t < kTracks; ++t)
-        for (int row = t; row < 32; row += 6) song.patterns[size_t(cellIndex(0, row, t))] = Note{periods[t], 1, 0, 0};
+        for (int row = t; row < 32; row += 6)
+            song.patterns[size_t(cellIndex(0, row, t))] = Note{periods[t], 1, 0, 0};
     return song;
 }
 
@@ -119,12 +120,15 @@ TEST(PluginMidi, MidiOutFedBackIntoAFreshInstancePlaysTheSameNotes) {
     const std::string events = tempPath("midi-four.txt");
     std::string allBoth, common = "' --song '" + song + "' --seconds 1.5 --bpm 125 --param Board/Model=RAW";
     for (int t = 1; t <= kTracks; ++t) allBoth += " --param T" + std::to_string(t) + "/Out_Mode=BOTH";
-    auto r = runHost("--render '" + played + "' '" + bundlePath() + common + allBoth + " --midi-out '" + events + "'");
+    auto r = runHost("--render '" + played + "' '" + bundlePath() + common + allBoth + " --midi-out '" +
+                     events + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    r = runHost("--render '" + replayed + "' '" + bundlePath() + common + " --host-stopped --midi-in '" + events + "'");
+    r = runHost("--render '" + replayed + "' '" + bundlePath() + common + " --host-stopped --midi-in '" +
+                events + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     int channels = 0, rate = 0;
-    const std::vector<float> a = readFloatWav(played, channels, rate), b = readFloatWav(replayed, channels, rate);
+    const std::vector<float> a = readFloatWav(played, channels, rate),
+                             b = readFloatWav(replayed, channels, rate);
     ASSERT_EQ(a.size(), b.size());
     EXPECT_TRUE(std::any_of(b.begin(), b.end(), [](float s) { return s != 0.0f; }));
     float worst = 0;

@@ -13,16 +13,19 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kBarSamples = 92160;  // four beats at 125 BPM and 48 kHz
 
-std::vector<float> renderThroughHost(const std::string& song, const std::string& extra, const std::string& name) {
+std::vector<float> renderThroughHost(const std::string& song, const std::string& extra,
+                                     const std::string& name) {
     const std::string wav = tempPath(name);
-    const auto r = runHost("--render '" + wav + "' '" + bundlePath() + "' --song '" + song + "' --rate 48000 " + extra);
+    const auto r =
+        runHost("--render '" + wav + "' '" + bundlePath() + "' --song '" + song + "' --rate 48000 " + extra);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     int channels = 0, rate = 0;
     return readFloatWav(wav, channels, rate);
 }
 
 bool anySound(const std::vector<float>& s, size_t from, size_t to) {
-    return std::any_of(s.begin() + long(from), s.begin() + long(std::min(to, s.size())), [](float x) { return x != 0; });
+    return std::any_of(s.begin() + long(from), s.begin() + long(std::min(to, s.size())),
+                       [](float x) { return x != 0; });
 }
 
 // Frames of `a` from `fromA` on equal frames of `b` from `fromB` on, for
@@ -55,8 +58,8 @@ TEST_F(PluginProcess, FreeModeEqualsTheRendererAtEveryBlockSize) {
     ASSERT_EQ(expected.size(), size_t(2 * 2 * kRate));
     ASSERT_TRUE(anySound(expected, 0, expected.size()));
     for (const char* blocks : {"--block 1", "--block 64", "--block 512"}) {
-        const auto got = renderThroughHost(*song_, std::string("--seconds 2 --param Sync/Mode=FREE ") + blocks,
-                                           "free.wav");
+        const auto got = renderThroughHost(
+            *song_, std::string("--seconds 2 --param Sync/Mode=FREE ") + blocks, "free.wav");
         ASSERT_EQ(got.size(), expected.size()) << blocks;
         EXPECT_TRUE(sameFrames(got, 0, expected, 0, expected.size() / 2)) << blocks;
     }
@@ -74,9 +77,11 @@ TEST_F(PluginProcess, SongSyncStartsExactlyOnTheStartBar) {
 // samples at 125 BPM and 19,200 at 150, three ticks of E93 2,880 and 2,400.
 TEST_F(PluginProcess, SongSyncFollowsAHostTempoChange) {
     const std::string events = tempPath("tempo.txt");
-    const auto r = runHost("--render '" + tempPath("tempo.wav") + "' '" + bundlePath() + "' --song '" + *song_ +
-                           "' --rate 48000 --seconds 3 --bpm 125 --tempo-at 1 150 --param T1/Out_Mode=MIDI"
-                           " --midi-out '" + events + "'");
+    const auto r =
+        runHost("--render '" + tempPath("tempo.wav") + "' '" + bundlePath() + "' --song '" + *song_ +
+                "' --rate 48000 --seconds 3 --bpm 125 --tempo-at 1 150 --param T1/Out_Mode=MIDI"
+                " --midi-out '" +
+                events + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::ifstream in(events);
     std::vector<long> noteOns;
@@ -91,18 +96,21 @@ TEST_F(PluginProcess, SongSyncFollowsAHostTempoChange) {
 
 TEST_F(PluginProcess, HostLoopRestartsTheSongOnTheLoopEndSample) {
     // RAW: the board's filters would carry the first pass's history on.
-    const auto looped = renderThroughHost(*song_, "--seconds 3 --bpm 125 --loop 0 4 --param Board/Model=RAW", "loop.wav");
+    const auto looped =
+        renderThroughHost(*song_, "--seconds 3 --bpm 125 --loop 0 4 --param Board/Model=RAW", "loop.wav");
     // The voices that sounded before the jump are faded out by band-limited
     // steps, which settle within 64 samples; from then on the song repeats,
     // but for the rounding of each voice's running sum of steps (below -80
     // dB; a restart one sample off differs by far more at every edge).
     constexpr size_t kSettle = 64;
-    EXPECT_TRUE(sameFrames(looped, kBarSamples + kSettle, looped, kSettle, 3 * kRate - kBarSamples - kSettle, 1e-4f));
+    EXPECT_TRUE(
+        sameFrames(looped, kBarSamples + kSettle, looped, kSettle, 3 * kRate - kBarSamples - kSettle, 1e-4f));
 }
 
 TEST_F(PluginProcess, WithoutHostPositionTheSongRunsOnItsOwnClock) {
     const auto positioned = renderThroughHost(*song_, "--seconds 2 --bpm 125", "positioned.wav");
-    const auto unpositioned = renderThroughHost(*song_, "--seconds 2 --bpm 125 --no-position", "unpositioned.wav");
+    const auto unpositioned =
+        renderThroughHost(*song_, "--seconds 2 --bpm 125 --no-position", "unpositioned.wav");
     EXPECT_TRUE(anySound(unpositioned, 0, unpositioned.size()));
     EXPECT_TRUE(sameFrames(unpositioned, 0, positioned, 0, 2 * kRate));
 }
@@ -114,8 +122,10 @@ TEST_F(PluginProcess, OnlyTheMainBusSuppliedCarriesBusOne) {
         toBoth += " --param T" + std::to_string(t) + "/Route=3";
     }
     const auto plain = renderThroughHost(*song_, "--seconds 1 --param Sync/Mode=FREE", "bus-plain.wav");
-    const auto onlyBus2 = renderThroughHost(*song_, "--seconds 1 --param Sync/Mode=FREE" + toBus2, "bus2.wav");
-    const auto both = renderThroughHost(*song_, "--seconds 1 --param Sync/Mode=FREE" + toBoth, "bus-both.wav");
+    const auto onlyBus2 =
+        renderThroughHost(*song_, "--seconds 1 --param Sync/Mode=FREE" + toBus2, "bus2.wav");
+    const auto both =
+        renderThroughHost(*song_, "--seconds 1 --param Sync/Mode=FREE" + toBoth, "bus-both.wav");
     EXPECT_TRUE(anySound(plain, 0, plain.size()));
     EXPECT_FALSE(anySound(onlyBus2, 0, onlyBus2.size()));
     EXPECT_TRUE(sameFrames(both, 0, plain, 0, kRate));

@@ -9,7 +9,8 @@ namespace {
 
 TEST(PluginRender, WritesTheRequestedLengthOfTheMainBus) {
     const std::string wav = tempPath("render-main.wav");
-    const auto r = runHost("--render '" + wav + "' '" + bundlePath() + "' --seconds 0.5 --rate 44100 --block 100");
+    const auto r =
+        runHost("--render '" + wav + "' '" + bundlePath() + "' --seconds 0.5 --rate 44100 --block 100");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     int channels = 0, rate = 0;
     const auto samples = readFloatWav(wav, channels, rate);
@@ -32,7 +33,8 @@ TEST(PluginRender, StateRoundTripKeepsAParameterSetInPlainUnits) {
     const std::string wav = tempPath("render-state.wav");
     auto r = runHost("--render '" + wav + "' '" + bundlePath() +
                      "' --seconds 0.05 --param /Velkor77/Sync/LPB=7 --param Board/Model=A1200 --param "
-                     "/Velkor77/Sync/Mode=2 --state-out '" + first + "'");
+                     "/Velkor77/Sync/Mode=2 --state-out '" +
+                     first + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     r = runHost("--info '" + bundlePath() + "' --state-in '" + first + "' --state-out '" + second + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -40,7 +42,8 @@ TEST(PluginRender, StateRoundTripKeepsAParameterSetInPlainUnits) {
                              "value /Velkor77/Sync/Mode FREE", "value /Velkor77/Sync/Start_Bar 1"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     std::ifstream a(first, std::ios::binary), b(second, std::ios::binary);
-    const std::string sa((std::istreambuf_iterator<char>(a)), {}), sb((std::istreambuf_iterator<char>(b)), {});
+    const std::string sa((std::istreambuf_iterator<char>(a)), {}),
+        sb((std::istreambuf_iterator<char>(b)), {});
     EXPECT_EQ(sa, sb);
 }
 

@@ -20,7 +20,9 @@ void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string asText(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string asText(const std::vector<uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 // The plug-in's own state format: magic, length, XML text, a zero byte.
 std::string wrapped(const std::string& xml) {
@@ -34,12 +36,16 @@ std::string wrapped(const std::string& xml) {
 }
 
 std::string stateXml(const std::string& songBytes, const std::string& params) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Velkor77State stateVersion=\"1\" engineVersion=\"801\">"
-           "<Song>" + base64(reinterpret_cast<const uint8_t*>(songBytes.data()), songBytes.size()) + "</Song>" + params + "</Velkor77State>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Velkor77State stateVersion=\"1\" "
+           "engineVersion=\"801\">"
+           "<Song>" +
+           base64(reinterpret_cast<const uint8_t*>(songBytes.data()), songBytes.size()) + "</Song>" + params +
+           "</Velkor77State>";
 }
 
 std::string hostLog() {
-    return readBytes((std::filesystem::temp_directory_path() / "QuorvaneAudioWorks_Velkor77" / "host.log").string());
+    return readBytes(
+        (std::filesystem::temp_directory_path() / "QuorvaneAudioWorks_Velkor77" / "host.log").string());
 }
 
 // Everything the MOD image cannot hold: a pattern the order list misses, a
@@ -47,7 +53,8 @@ std::string hostLog() {
 Module richSong() {
     Module song = busySong();
     song.patterns[size_t(cellIndex(97, 10, 2))] = Note{428, 2, 0xC, 0x30};
-    for (int i = 0; i < song.samples[2].length; ++i) song.chipLo[slotAddress(2) + uint32_t(i)] = int8_t(i % 63 - 31);
+    for (int i = 0; i < song.samples[2].length; ++i)
+        song.chipLo[slotAddress(2) + uint32_t(i)] = int8_t(i % 63 - 31);
     song.synths[5].active = true;
     song.synths[5].plistLength = 2;
     song.synths[5].plist[1].note = 12;
@@ -65,7 +72,8 @@ TEST(PluginState, SaveAndRestoreKeepTheWholeSong) {
     const Module song = richSong();
     const std::string blob = asText(songBlob(song));
     const std::string songFile = writeSongFile(song, tempPath("rich.bin"), true);
-    const std::string state = tempPath("rich-state.bin"), out1 = tempPath("rich-1.bin"), out2 = tempPath("rich-2.bin");
+    const std::string state = tempPath("rich-state.bin"), out1 = tempPath("rich-1.bin"),
+                      out2 = tempPath("rich-2.bin");
     auto r = runHost("--info '" + bundlePath() + "' --song '" + songFile + "' --state-out '" + state +
                      "' --song-out '" + out1 + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -88,10 +96,11 @@ TEST(PluginState, ParametersAreRestoredByIdAndBadOnesDroppedAndLogged) {
     for (const char* line : {"value /Velkor77/Sync/LPB 7", "value /Velkor77/Sync/Start_Bar 999",
                              "value /Velkor77/Board/Model A500"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line;
-    EXPECT_NE(hostLog().find("[STATE] restored v1 state (engine 801): 2 params by ID, song " +
-                             std::to_string(songBytes.size()) +
-                             " bytes; dropped: PARAM /Velkor77/Nope, PARAM /Velkor77/Board/Model (non-finite)"),
-              std::string::npos);
+    EXPECT_NE(
+        hostLog().find("[STATE] restored v1 state (engine 801): 2 params by ID, song " +
+                       std::to_string(songBytes.size()) +
+                       " bytes; dropped: PARAM /Velkor77/Nope, PARAM /Velkor77/Board/Model (non-finite)"),
+        std::string::npos);
 }
 
 // A damaged state changes nothing: the song from before stays, and so do
@@ -103,7 +112,8 @@ TEST(PluginState, DamagedStatesLeaveSongAndParametersAlone) {
     lyingChunk[lyingChunk.size() - 10] = char(0x7f);  // the last chunk claims more than there is
     std::string futureSlices = asText(songBlob(richSong()));
     const size_t sliceTag = futureSlices.find("VK77SLC1");
-    const uint32_t sliceLength = uint8_t(futureSlices[sliceTag - 4]) | uint8_t(futureSlices[sliceTag - 3]) << 8;
+    const uint32_t sliceLength = uint8_t(futureSlices[sliceTag - 4]) | uint8_t(futureSlices[sliceTag - 3])
+                                                                           << 8;
     futureSlices[sliceTag - 4 - sliceLength] = 2;  // the chunk's version byte
     const std::string goodState = wrapped(stateXml(asText(songBlob(richSong())), ""));
     const struct {
@@ -123,8 +133,8 @@ TEST(PluginState, DamagedStatesLeaveSongAndParametersAlone) {
     for (const auto& c : cases) {
         const std::string file = tempPath("damaged.bin"), out = tempPath("damaged-song.bin");
         writeBytes(file, c.bytes);
-        const auto r = runHost("--info '" + bundlePath() + "' --song '" + goodSong + "' --plugin-state '" + file +
-                               "' --song-out '" + out + "'");
+        const auto r = runHost("--info '" + bundlePath() + "' --song '" + goodSong + "' --plugin-state '" +
+                               file + "' --song-out '" + out + "'");
         ASSERT_EQ(r.exitCode, 0) << c.name << "\n" << r.output;
         EXPECT_EQ(readBytes(out), original) << c.name;
         EXPECT_NE(r.output.find("value /Velkor77/Sync/LPB 4"), std::string::npos) << c.name;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <fstream>
 
-#include "engine/PeriodTables.h"
 #include "formats/ModWriter.h"
 #include "formats/SongBlob.h"
+#include "song/PeriodTables.h"
 
 namespace vk77::test {
 namespace {
@@ -19,10 +19,18 @@ void writeSample(Module& song, int slot, int length, int loopStart, int (*shape)
     for (int i = 0; i < length; ++i) song.chip[slotAddress(slot) + uint32_t(i)] = int8_t(shape(i));
 }
 
-int square(int i) { return (i / 16) % 2 ? 60 : -60; }
-int saw(int i) { return (i % 64) * 2 - 64; }
-int noise(int i) { return int((uint32_t(i) * 2654435761u >> 13) % 200) - 100; }
-int sine(int i) { return int(std::lround(90 * std::sin(i * 6.2831853 / 32))); }
+int square(int i) {
+    return (i / 16) % 2 ? 60 : -60;
+}
+int saw(int i) {
+    return (i % 64) * 2 - 64;
+}
+int noise(int i) {
+    return int((uint32_t(i) * 2654435761u >> 13) % 200) - 100;
+}
+int sine(int i) {
+    return int(std::lround(90 * std::sin(i * 6.2831853 / 32)));
+}
 
 }  // namespace
 
@@ -38,8 +46,8 @@ Module busySong() {
     song.orders[0] = 0;
     song.orders[1] = 1;
     song.orders[2] = 0;
-    static constexpr uint8_t kEffects[][2] = {{0x0, 0x37}, {0x4, 0x46}, {0xA, 0x02}, {0x1, 0x01}, {0x2, 0x02},
-                                              {0xC, 0x20}, {0x0, 0x00}, {0xE, 0x93}};
+    static constexpr uint8_t kEffects[][2] = {{0x0, 0x37}, {0x4, 0x46}, {0xA, 0x02}, {0x1, 0x01},
+                                              {0x2, 0x02}, {0xC, 0x20}, {0x0, 0x00}, {0xE, 0x93}};
     for (int p = 0; p < 2; ++p)
         for (int row = 0; row < kRows; ++row)
             for (int t = 0; t < kTracks; ++t) {
@@ -57,7 +65,8 @@ Module busySong() {
 
 std::string writeSongFile(const Module& song, const std::string& path, bool asBlob) {
     const auto bytes = asBlob ? songBlob(song) : saveMod(song);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/Module.h"
+#include "song/Module.h"
 
 namespace vk77::test {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "editor/PluginEditor.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 namespace vk77 {
 namespace {
@@ -23,7 +23,9 @@ protected:
         editor_->scriptSink = [this](const juce::String& script) { scripts_.add(script); };
     }
 
-    static juce::File traceFile() { return VelkorAudioProcessor::getLogDirectory().getChildFile("ui_trace.log"); }
+    static juce::File traceFile() {
+        return VelkorAudioProcessor::getLogDirectory().getChildFile("ui_trace.log");
+    }
 
     juce::String traced() const {
         juce::FileInputStream in(traceFile());
@@ -74,7 +76,8 @@ TEST_F(Bridge, ParamChangeSetsThePlainValueAndIsNotEchoed) {
     editor_->onParamChange(object({{"path", "/Velkor77/Sync/LPB"}, {"value", 9}}));
     EXPECT_EQ(plain("/Velkor77/Sync/LPB"), 9.0f);
     editor_->onParamChange(object({{"path", "/Velkor77/Sync/LPB"}, {"value", std::nan("")}}));
-    editor_->onParamChange(object({{"path", "/Velkor77/Sync/LPB"}, {"value", juce::var()}}));  // NaN as JSON delivers it
+    editor_->onParamChange(
+        object({{"path", "/Velkor77/Sync/LPB"}, {"value", juce::var()}}));  // NaN as JSON delivers it
     editor_->onParamChange(object({{"path", "/Velkor77/Nope"}, {"value", 1}}));
     EXPECT_EQ(plain("/Velkor77/Sync/LPB"), 9.0f);
     EXPECT_TRUE(traced().contains("[UI->ENGINE] ignored unknown path /Velkor77/Nope"));
@@ -85,18 +88,22 @@ TEST_F(Bridge, ParamChangeSetsThePlainValueAndIsNotEchoed) {
     auto* model = processor_.parameters().getParameter("/Velkor77/Board/Model");
     model->setValueNotifyingHost(model->convertTo0to1(2.0f));
     editor_->timerCallback();
-    EXPECT_EQ(callsTo("setParam"), juce::StringArray(
-        "if (typeof window.setParam === 'function') window.setParam(\"/Velkor77/Board/Model\", 2.000000);"));
+    EXPECT_EQ(callsTo("setParam"),
+              juce::StringArray("if (typeof window.setParam === 'function') "
+                                "window.setParam(\"/Velkor77/Board/Model\", 2.000000);"));
 }
 
 TEST_F(Bridge, SongEditsAnswerWithADeltaAnErrorOrNothing) {
-    editor_->onSongEdit(object({{"op", R"({"type":"cell","pattern":0,"row":0,"track":0,"note":"C-2","sample":1,"cmd":12,"param":32})"}}));
+    editor_->onSongEdit(object(
+        {{"op",
+          R"({"type":"cell","pattern":0,"row":0,"track":0,"note":"C-2","sample":1,"cmd":12,"param":32})"}}));
     ASSERT_EQ(callsTo("applySongDelta").size(), 1);
     EXPECT_TRUE(callsTo("applySongDelta")[0].contains("\"cells\":[[0,0,0,\"C-2\",1,12,32]]"));
     scripts_.clear();
     editor_->onSongEdit(object({{"op", R"({"type":"cell","pattern":0,"row":0,"track":0,"note":"X-9"})"}}));
-    EXPECT_EQ(callsTo("songError"),
-              juce::StringArray("if (typeof window.songError === 'function') window.songError(\"bad note\");"));
+    EXPECT_EQ(
+        callsTo("songError"),
+        juce::StringArray("if (typeof window.songError === 'function') window.songError(\"bad note\");"));
     EXPECT_TRUE(callsTo("applySongDelta").isEmpty());
     EXPECT_TRUE(traced().contains("[SONG ERROR] bad note"));
     scripts_.clear();

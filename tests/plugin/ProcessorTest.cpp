@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/PluginProcessor.h"
-#include "formats/ModWriter.h"
 #include "TestSong.h"
+#include "formats/ModWriter.h"
+#include "plugin/PluginProcessor.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ public:
         for (int done = 0; done < total; done += block) {
             juce::AudioBuffer<float> buffer(2, std::min(block, total - done));
             processor.processBlock(buffer, midi);
-            left.insert(left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + buffer.getNumSamples());
+            left.insert(left.end(), buffer.getReadPointer(0),
+                        buffer.getReadPointer(0) + buffer.getNumSamples());
         }
         return left;
     }

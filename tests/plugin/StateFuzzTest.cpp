@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "engine/PluginProcessor.h"
-#include "formats/SongBlob.h"
 #include "TestSong.h"
+#include "formats/SongBlob.h"
+#include "plugin/PluginProcessor.h"
 
 namespace vk77 {
 namespace {
@@ -41,9 +41,15 @@ void damage(Bytes& bytes, std::mt19937& random) {
     for (int e = 0; e < edits && !bytes.empty(); ++e) {
         const size_t at = random() % bytes.size();
         switch (random() % 3) {
-            case 0: bytes[at] = uint8_t(bytes[at] ^ (1u << (random() % 8))); break;
-            case 1: bytes.resize(std::max<size_t>(at, 1)); break;
-            default: bytes[at] = uint8_t(random()); break;
+            case 0:
+                bytes[at] = uint8_t(bytes[at] ^ (1u << (random() % 8)));
+                break;
+            case 1:
+                bytes.resize(std::max<size_t>(at, 1));
+                break;
+            default:
+                bytes[at] = uint8_t(random());
+                break;
         }
     }
 }

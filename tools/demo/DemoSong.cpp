@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "DemoSamples.h"
-#include "engine/PeriodTables.h"
+#include "song/PeriodTables.h"
 
 namespace vk77::demo {
 

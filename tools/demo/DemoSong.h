@@ -2,7 +2,7 @@
 // drums, bass, lead and arpeggio chords, using the common ProTracker effects.
 #pragma once
 
-#include "engine/Module.h"
+#include "song/Module.h"
 
 namespace vk77::demo {
 

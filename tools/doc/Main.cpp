@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "document/Document.h"
-#include "document/Json.h"
 #include "formats/ModReader.h"
+#include "json/Json.h"
 
 namespace {
 

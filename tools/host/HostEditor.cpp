@@ -31,7 +31,8 @@ private:
     static juce::StringArray tagsIn(const juce::String& text, const juce::String& marker) {
         juce::StringArray tags;
         for (const auto& line : juce::StringArray::fromLines(text))
-            if (const int at = line.indexOf(marker); at > 0) tags.addIfNotAlreadyThere(line.substring(0, at + 1));
+            if (const int at = line.indexOf(marker); at > 0)
+                tags.addIfNotAlreadyThere(line.substring(0, at + 1));
         return tags;
     }
 
@@ -71,7 +72,8 @@ std::string showEditor(LoadedPlugin& plugin, const HostOptions& o) {
     window.setTopLeftPosition(0, 0);
     window.setVisible(true);
 
-    const bool ready = pumpUntil([&] { return trace.windowLines().contains("[UI READY] #1"); }, o.editorTimeoutMs);
+    const bool ready =
+        pumpUntil([&] { return trace.windowLines().contains("[UI READY] #1"); }, o.editorTimeoutMs);
     std::string error;
     if (!ready) {
         error = "the page sent no uiReady within " + std::to_string(o.editorTimeoutMs) + " ms";
@@ -81,7 +83,8 @@ std::string showEditor(LoadedPlugin& plugin, const HostOptions& o) {
         // it is clicked, as a user would.
         if (!o.editorKeys.empty()) {
             const auto centre = window.getBounds().getCentre();
-            error = runCommand({"xdotool", "mousemove", juce::String(centre.x), juce::String(centre.y), "click", "1"});
+            error = runCommand(
+                {"xdotool", "mousemove", juce::String(centre.x), juce::String(centre.y), "click", "1"});
             pumpUntil([] { return false; }, 300);
         }
         for (const auto& keys : o.editorKeys) {

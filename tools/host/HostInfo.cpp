@@ -29,7 +29,8 @@ std::string layoutReport(juce::AudioPluginInstance& p) {
         {"Out 2 mono", outputs({stereo, mono, off, off})},
     };
     for (const auto& [name, layout] : cases)
-        out << "layout " << name << ": " << (p.checkBusesLayoutSupported(layout) ? "accepted" : "refused") << "\n";
+        out << "layout " << name << ": " << (p.checkBusesLayoutSupported(layout) ? "accepted" : "refused")
+            << "\n";
     return out.str();
 }
 
@@ -56,7 +57,8 @@ juce::StringArray vst3ProgramNames(juce::AudioPluginInstance& p) {
         for (Steinberg::int32 k = 0; k < list.programCount; ++k) {
             Steinberg::Vst::String128 name{};
             units->getProgramName(list.id, k, name);
-            names.add(juce::String(juce::CharPointer_UTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(name))));
+            names.add(juce::String(
+                juce::CharPointer_UTF16(reinterpret_cast<juce::CharPointer_UTF16::CharType*>(name))));
         }
     }
     units->release();
@@ -106,7 +108,8 @@ void printInfo(LoadedPlugin& plugin, double rate, int block, std::ostream& out) 
     out << "parameters: " << own.size() << " own, " << p.getParameters().size() - int(own.size())
         << " added by the wrapper\n";
     for (auto* param : own) printParameter(*param, out);
-    for (auto* param : own) out << "value " << productParamId(*param) << " " << param->getCurrentValueAsText() << "\n";
+    for (auto* param : own)
+        out << "value " << productParamId(*param) << " " << param->getCurrentValueAsText() << "\n";
     p.releaseResources();
 }
 

@@ -43,22 +43,32 @@ std::string parseHostOptions(const std::vector<std::string>& args, HostOptions& 
         const std::string& a = args[i];
         std::string err, text;
         double v = 0;
-        if (a == "--info") o.mode = HostOptions::Mode::Info;
-        else if (a == "--render") { o.mode = HostOptions::Mode::Render; err = next(a, o.outWav); }
-        else if (a == "--seconds") err = number(a, o.seconds);
-        else if (a == "--rate") err = number(a, o.rate);
-        else if (a == "--block") { err = number(a, v); o.block = int(v); }
-        else if (a == "--bpm") err = number(a, o.bpm);
+        if (a == "--info")
+            o.mode = HostOptions::Mode::Info;
+        else if (a == "--render") {
+            o.mode = HostOptions::Mode::Render;
+            err = next(a, o.outWav);
+        } else if (a == "--seconds")
+            err = number(a, o.seconds);
+        else if (a == "--rate")
+            err = number(a, o.rate);
+        else if (a == "--block") {
+            err = number(a, v);
+            o.block = int(v);
+        } else if (a == "--bpm")
+            err = number(a, o.bpm);
         else if (a == "--tempo-at") {
             double at = 0, bpm = 0;
             err = number(a, at);
             if (err.empty()) err = number(a, bpm);
             if (err.empty() && !(bpm > 0)) err = "--tempo-at needs a positive tempo";
             o.tempoChange = {at, bpm};
-        }
-        else if (a == "--ppq") err = number(a, o.ppqStart);
-        else if (a == "--host-playing") o.hostPlaying = true;
-        else if (a == "--host-stopped") o.hostPlaying = false;
+        } else if (a == "--ppq")
+            err = number(a, o.ppqStart);
+        else if (a == "--host-playing")
+            o.hostPlaying = true;
+        else if (a == "--host-stopped")
+            o.hostPlaying = false;
         else if (a == "--loop") {
             double start = 0, end = 0;
             err = number(a, start);
@@ -70,27 +80,46 @@ std::string parseHostOptions(const std::vector<std::string>& args, HostOptions& 
             const auto eq = text.find('=');
             if (err.empty() && (eq == std::string::npos || eq == 0)) err = "--param needs ID=VALUE";
             if (err.empty()) o.params.emplace_back(text.substr(0, eq), text.substr(eq + 1));
-        } else if (a == "--midi-in") err = next(a, o.midiIn);
-        else if (a == "--midi-out") err = next(a, o.midiOut);
-        else if (a == "--state-in") err = next(a, o.stateIn);
-        else if (a == "--state-out") err = next(a, o.stateOut);
-        else if (a == "--song-out") err = next(a, o.songOut);
-        else if (a == "--song") err = next(a, o.song);
-        else if (a == "--plugin-state") err = next(a, o.pluginState);
-        else if (a == "--prepare-block") { err = number(a, v); o.prepareBlock = int(v); }
-        else if (a == "--no-position") o.hostPosition = false;
-        else if (a == "--all-buses") o.allBuses = true;
-        else if (a == "--pcm16") o.floatWav = false;
-        else if (a == "--editor") o.mode = HostOptions::Mode::Editor;
-        else if (a == "--screenshot") err = next(a, o.screenshot);
-        else if (a == "--type") { err = next(a, text); o.editorKeys.push_back(text); }
-        else if (a.rfind("--", 0) == 0) err = "unknown option " + a;
-        else positional.push_back(a);
+        } else if (a == "--midi-in")
+            err = next(a, o.midiIn);
+        else if (a == "--midi-out")
+            err = next(a, o.midiOut);
+        else if (a == "--state-in")
+            err = next(a, o.stateIn);
+        else if (a == "--state-out")
+            err = next(a, o.stateOut);
+        else if (a == "--song-out")
+            err = next(a, o.songOut);
+        else if (a == "--song")
+            err = next(a, o.song);
+        else if (a == "--plugin-state")
+            err = next(a, o.pluginState);
+        else if (a == "--prepare-block") {
+            err = number(a, v);
+            o.prepareBlock = int(v);
+        } else if (a == "--no-position")
+            o.hostPosition = false;
+        else if (a == "--all-buses")
+            o.allBuses = true;
+        else if (a == "--pcm16")
+            o.floatWav = false;
+        else if (a == "--editor")
+            o.mode = HostOptions::Mode::Editor;
+        else if (a == "--screenshot")
+            err = next(a, o.screenshot);
+        else if (a == "--type") {
+            err = next(a, text);
+            o.editorKeys.push_back(text);
+        } else if (a.rfind("--", 0) == 0)
+            err = "unknown option " + a;
+        else
+            positional.push_back(a);
         if (!err.empty()) return err;
     }
     if (positional.size() != 1) return "give exactly one plug-in bundle";
     o.bundle = positional[0];
-    if (o.seconds < 0 || o.rate < 8000 || o.rate > 384000 || o.block < 1 || o.block > 65536 || o.prepareBlock < 0 || !(o.bpm > 0))
+    if (o.seconds < 0 || o.rate < 8000 || o.rate > 384000 || o.block < 1 || o.block > 65536 ||
+        o.prepareBlock < 0 || !(o.bpm > 0))
         return "a number is out of range (--seconds >= 0, --rate 8000..384000, --block 1..65536, --bpm > 0)";
     return {};
 }

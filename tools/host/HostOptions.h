@@ -16,20 +16,20 @@ struct HostOptions {
     double seconds = 4.0;
     double rate = 48000.0;
     int block = 512;
-    int prepareBlock = 0;  // block size given to prepareToPlay; 0: the same as `block`
+    int prepareBlock = 0;      // block size given to prepareToPlay; 0: the same as `block`
     bool hostPosition = true;  // false: the play head reports no position
     double bpm = 125.0;
     std::optional<std::pair<double, double>> tempoChange;  // seconds, new bpm (from the next block on)
     double ppqStart = 0.0;
     bool hostPlaying = true;
-    std::optional<std::pair<double, double>> loop;  // quarter notes
+    std::optional<std::pair<double, double>> loop;            // quarter notes
     std::vector<std::pair<std::string, std::string>> params;  // ID or name, plain value
     std::string midiIn;
     std::string midiOut;  // every MIDI event the plug-in sent, as text lines
     std::string stateIn;
     std::string stateOut;
-    std::string songOut;  // the song blob from the plug-in's state after the run
-    std::string song;  // a MOD or song file restored as a saved state
+    std::string songOut;      // the song blob from the plug-in's state after the run
+    std::string song;         // a MOD or song file restored as a saved state
     std::string pluginState;  // the plug-in's own state bytes, wrapped as a host would
     bool allBuses = false;
     bool floatWav = true;

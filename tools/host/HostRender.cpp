@@ -49,7 +49,8 @@ private:
 
 juce::AudioProcessorParameter* findParam(juce::AudioProcessor& p, const std::string& idOrName) {
     for (auto* param : productParams(p))
-        if (productParamId(*param) == juce::String(idOrName) || param->getName(1024) == juce::String(idOrName))
+        if (productParamId(*param) == juce::String(idOrName) ||
+            param->getName(1024) == juce::String(idOrName))
             return param;
     return nullptr;
 }

@@ -9,9 +9,13 @@ constexpr const char* kIdPrefix = "/Velkor77/";
 constexpr int kMaxListedSteps = 1024;
 
 // The framework's VST3 wrapper hashes the string ID and clears the sign bit.
-juce::uint32 vst3IdOf(const juce::String& id) { return juce::uint32(id.hashCode()) & 0x7fffffffu; }
+juce::uint32 vst3IdOf(const juce::String& id) {
+    return juce::uint32(id.hashCode()) & 0x7fffffffu;
+}
 
-bool isNumber(const juce::String& s) { return s.isNotEmpty() && s.containsOnly("-0123456789."); }
+bool isNumber(const juce::String& s) {
+    return s.isNotEmpty() && s.containsOnly("-0123456789.");
+}
 
 }  // namespace
 
@@ -92,7 +96,8 @@ std::string applySong(juce::AudioPluginInstance& plugin, const std::string& path
     juce::XmlElement state("Velkor77State");
     state.setAttribute("stateVersion", "1");
     state.setAttribute("engineVersion", "801");
-    state.createNewChildElement("Song")->addTextElement(juce::Base64::toBase64(song.getData(), song.getSize()));
+    state.createNewChildElement("Song")->addTextElement(
+        juce::Base64::toBase64(song.getData(), song.getSize()));
     juce::MemoryBlock pluginState;
     juce::AudioProcessor::copyXmlToBinary(state, pluginState);
     applyPluginState(plugin, pluginState);
@@ -131,7 +136,8 @@ std::string songBlobOf(juce::AudioPluginInstance& plugin, juce::MemoryBlock& blo
     const auto* component = hosted != nullptr ? hosted->getChildByName("IComponent") : nullptr;
     if (component == nullptr || !pluginState.fromBase64Encoding(component->getAllSubText().trim()))
         return "the host state holds no component state";
-    const auto own = juce::AudioProcessor::getXmlFromBinary(pluginState.getData(), int(pluginState.getSize()));
+    const auto own =
+        juce::AudioProcessor::getXmlFromBinary(pluginState.getData(), int(pluginState.getSize()));
     const auto* song = own != nullptr ? own->getChildByName("Song") : nullptr;
     juce::MemoryOutputStream out;
     if (song == nullptr || !juce::Base64::convertFromBase64(out, song->getAllSubText().trim()))

@@ -2,11 +2,11 @@
 // product's own parameters among the ones the wrapper adds.
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace vk77host {
 

@@ -13,7 +13,9 @@ namespace {
 
 // Without a window manager, Xvfb answers some requests with harmless errors
 // that would otherwise end the process.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 int run(const vk77host::HostOptions& options) {
     juce::ScopedJuceInitialiser_GUI juce;

@@ -6,10 +6,10 @@
 #include <bitset>
 #include <cstdint>
 
-#include "engine/ChipRam.h"
-#include "engine/Module.h"
-#include "engine/Paula.h"
+#include "chip/ChipRam.h"
+#include "chip/Paula.h"
 #include "engine/Replayer.h"
+#include "song/Module.h"
 
 namespace vk77 {
 

@@ -1,0 +1,175 @@
+#include "chip/Paula.h"
+
+#include <algorithm>
+
+namespace vk77 {
+
+namespace {
+
+constexpr double kLevelScale = 1.0 / 524288.0;  // 2^-19: volume 64 x byte 127 x 64 comes to just under 1
+
+// A zero period would never let a byte end; the replayer never writes one, but
+// nothing on the audio thread may spin on it.
+int64_t periodUnitsOf(const PaulaVoice& v, int32_t sampleRate) {
+    return int64_t(std::max(v.period, 1)) * sampleRate;
+}
+
+int64_t wordsOf(uint16_t registerValue) {
+    return registerValue == 0 ? 65536 : registerValue;
+}
+
+}  // namespace
+
+void Paula::prepare(int32_t rate, int64_t paulaClock) {
+    sampleRate = rate;
+    clock = paulaClock;
+}
+
+void Paula::reset() {
+    for (PaulaVoice& v : voices) {
+        const BlepOut blep = v.blep;
+        v = PaulaVoice{};
+        v.blep = blep;
+        v.level = blep.dc;
+        v.periodUnits = periodUnitsOf(v, sampleRate);
+    }
+}
+
+void Paula::dmaOn(uint32_t mask) {
+    for (int i = 0; i < kVoices; ++i) {
+        if ((mask & (1u << i)) == 0) continue;
+        PaulaVoice& v = voices[i];
+        v.address = uint32_t(v.start);
+        v.wordsLeft = v.length;
+        v.buffered = 0;
+        v.periodUnits = periodUnitsOf(v, sampleRate);
+        v.accum = v.periodUnits - clock;  // the first byte falls on the next output sample
+        v.dmaActive = true;
+        v.restartPending = true;
+        v.idling = false;
+    }
+}
+
+inline double Paula::levelOf(const PaulaVoice& v, int16_t sample) const {
+    return v.volume * kLevelScale * sample;
+}
+
+inline void Paula::loadWord(PaulaVoice& v, uint32_t address) const {
+    const uint32_t a0 = address & chip->mask;
+    const uint32_t a1 = (address + 1) & chip->mask;
+    v.current = int16_t(chip->chip[a0] * 64 + (bits14 ? chip->chipLo[a0] : 0));
+    v.next = int16_t(chip->chip[a1] * 64 + (bits14 ? chip->chipLo[a1] : 0));
+}
+
+void Paula::enterPass(PaulaVoice& v, int32_t outputIndex) {
+    if (v.length != 1) {
+        v.idling = false;
+        return;
+    }
+    if (v.idling) return;
+    v.idling = true;
+    ++v.idleCount;
+    if (v.idleIndex == -1) v.idleIndex = outputIndex;
+}
+
+inline void Paula::readWord(PaulaVoice& v, int32_t outputIndex) {
+    if (!v.restartPending && --v.wordsLeft == 0) {
+        v.wordsLeft = v.length;
+        v.address = uint32_t(v.start);
+        enterPass(v, outputIndex);
+    }
+    v.restartPending = false;
+    loadWord(v, v.address);
+    v.address += 2;
+    v.buffered = 2;
+}
+
+void Paula::render(int voice, float* out, int count) {
+    PaulaVoice& v = voices[voice];
+    BlepOut& blep = v.blep;
+    if (!v.dmaActive) {
+        for (int i = 0; i < count; ++i) out[i] = float(blep.next());
+        return;
+    }
+    const int64_t clk = clock;
+    const double perClock = 1.0 / double(clk);
+    int64_t accum = v.accum;
+    for (int i = 0; i < count; ++i) {
+        accum += clk;
+        while (accum >= v.periodUnits) {
+            accum -= v.periodUnits;
+            v.lastEventIndex = i;
+            if (v.buffered == 0) readWord(v, i);
+            const double target = levelOf(v, v.current);
+            if (target != v.level) {
+                blep.step(target - v.level, double(accum) * perClock);
+                v.level = target;
+            }
+            v.current = v.next;
+            --v.buffered;
+            v.periodUnits = periodUnitsOf(v, sampleRate);  // a new period starts with the next byte
+        }
+        out[i] = float(blep.next());
+    }
+    v.accum = accum;
+}
+
+void Paula::fetch(int voice) {
+    PaulaVoice& v = voices[voice];
+    if (v.buffered == 0) readWord(v, 0);
+    v.level = levelOf(v, v.current);
+    v.current = v.next;
+    --v.buffered;
+    v.periodUnits = periodUnitsOf(v, sampleRate);
+}
+
+void Paula::advanceMany(int voice, int64_t bytes) {
+    PaulaVoice& v = voices[voice];
+    while (bytes > 0 && v.buffered > 0) {
+        fetch(voice);
+        --bytes;
+    }
+    if (bytes <= 0) return;
+
+    // The remaining bytes are whole words read in order; only the last word read matters.
+    int64_t words = (bytes + 1) / 2;
+    uint32_t last = v.address;
+    if (v.restartPending) {
+        v.restartPending = false;
+        v.address += 2;
+        --words;
+    }
+    if (words > 0) {
+        const int64_t left = wordsOf(v.wordsLeft);
+        if (words < left) {
+            last = v.address + uint32_t(2 * (words - 1));
+            v.wordsLeft = uint16_t(left - words);
+        } else {
+            const int64_t length = wordsOf(v.length);
+            const int64_t into = (words - left) % length;  // words into the pass now playing
+            last = uint32_t(v.start) + uint32_t(2 * into);
+            v.wordsLeft = uint16_t(length - into);
+            enterPass(v, 0);
+        }
+        v.address = last + 2;
+    }
+    loadWord(v, last);
+    v.level = levelOf(v, (bytes & 1) ? v.current : v.next);
+    v.current = v.next;
+    v.buffered = (bytes & 1) ? 1 : 0;
+    v.periodUnits = periodUnitsOf(v, sampleRate);
+}
+
+void Paula::advanceSamples(int voice, int64_t samples) {
+    PaulaVoice& v = voices[voice];
+    if (!v.dmaActive) return;
+    v.accum += samples * clock;
+    if (v.accum < v.periodUnits) return;
+    v.accum -= v.periodUnits;  // the first byte still runs at the old period
+    fetch(voice);
+    const int64_t bytes = v.accum / v.periodUnits;
+    v.accum -= bytes * v.periodUnits;
+    advanceMany(voice, bytes);
+}
+
+}  // namespace vk77

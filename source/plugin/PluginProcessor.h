@@ -1,0 +1,133 @@
+// The plug-in as the host sees it: identity, buses, parameters, logs and the
+// settings file, around the song document and the real-time engine.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "document/Document.h"
+#include "engine/Engine.h"
+#include "engine/Params.h"
+#include "plugin/PluginParameters.h"
+
+namespace vk77 {
+
+constexpr int kLatencySamples = 16;  // the band-limited step's delay
+constexpr int kExpectedVersion = 801;
+
+class VelkorAudioProcessor : public juce::AudioProcessor, private juce::Timer {
+public:
+    VelkorAudioProcessor();
+    ~VelkorAudioProcessor() override;
+
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return JucePlugin_Name; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    static juce::File getLogDirectory();
+    static int versionNumber();
+    juce::AudioProcessorValueTreeState& parameters() { return tree_; }
+    juce::PropertiesFile& settings() { return *settings_; }
+
+    // A whole new song replaced the document's: the engine takes a copy while
+    // processing is suspended, and an open window is sent the new song.
+    void songChanged();
+
+    // What the window needs of the song; each takes the document lock and
+    // releases it before returning, so no page call is made under it.
+    void songForPage(juce::String& snapshot, juce::String& safetyReport);
+    juce::String ptSafeReport();
+    juce::String editSong(const juce::String& op, juce::String& delta);
+    int songGeneration() const { return songGeneration_.load(); }
+    double hostPpq() const { return hostPpq_.load(std::memory_order_relaxed); }
+    bool readMeters(Meters& out) { return engine_->readMeters(out); }
+
+    // Deltas committed by the processor's own timer wait here for the window.
+    void setWindowOpen(bool open);
+    std::vector<juce::String> takeWaitingDeltas();
+    void clearWaitingDeltas();
+
+    // Message thread, every 33 ms; tests run it between blocks.
+    void timerCallback() override;
+
+private:
+    struct EngineDeleter {
+        void operator()(Engine* e) const;
+    };
+    struct Piece {
+        int start = 0;  // sample within the host block
+        int count = 0;
+        double ppq = 0.0;
+    };
+
+    static BusesProperties busLayout();
+    void logLine(const juce::String& line);
+    void setBoard();
+    void followBoard();
+    Transport readTransport(std::optional<std::pair<double, double>>& loop);
+    void collectMidi(const juce::MidiBuffer& midi);
+    // The host's buffer then carries what the engine sent, and nothing else.
+    void writeMidiOut(juce::MidiBuffer& midi) const;
+    void logMidiDrops();
+    void runPiece(juce::AudioBuffer<float>& buffer, const Transport& transport, const Piece& piece);
+    void runPart(juce::AudioBuffer<float>& buffer, const Transport& transport, int start, int count,
+                 double ppq);
+    bool restoreParameters(const juce::XmlElement& root, int& count, juce::StringArray& dropped);
+    juce::String restoreSong(const juce::XmlElement& root);
+    void installDocumentHooks();
+
+    juce::AudioProcessorValueTreeState tree_;
+    ParamReader paramReader_;
+    std::unique_ptr<Engine, EngineDeleter> engine_;
+    Document document_;
+    std::recursive_mutex documentLock_;
+
+    bool prepared_ = false;
+    int blockSize_ = 32;  // the largest piece the engine is prepared for
+    double sampleRate_ = 48000.0;
+    double lastBpm_ = 125.0;
+    BoardModel boardModel_ = BoardModel::A500;
+    bool boardNtsc_ = false;
+    bool boardMeasured_ = true;
+    std::vector<MidiEv> midiIn_;
+    std::vector<MidiEv> pieceMidi_;
+    juce::AudioBuffer<float> scratch_;  // buses the host does not supply
+    std::atomic<double> hostPpq_{0.0};
+    int64_t loggedMidiDrops_ = 0;  // the engine's drop count at the last "[MIDI OUT]" line
+
+    std::unique_ptr<juce::FileLogger> log_;
+    std::unique_ptr<juce::PropertiesFile> settings_;
+    std::atomic<int> songGeneration_{0};
+    int pendingSelectedPattern_ = -1;  // a restored state's selected pattern, for the hand-over
+    bool windowOpen_ = false;
+    std::vector<juce::String> waitingDeltas_;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelkorAudioProcessor)
+};
+
+}  // namespace vk77
