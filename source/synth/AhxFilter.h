@@ -14,8 +14,10 @@ struct SvfState {
 // Values past a signed byte in the upper 16 bits land on its ends, with the
 // low bits of the upper end cleared as the original filter does.
 inline int32_t svfLimit(int32_t v) {
-    if (v > 0x7FFFFF) return 0x7F0000;
-    if (v < -0x800000) return -0x800000;
+    // One rarely taken branch: conditional moves would lengthen the filter's
+    // serial chain on every byte.
+    if (uint32_t(v + 0x800000) > 0xFFFFFF) [[unlikely]]
+        return v > 0 ? 0x7F0000 : -0x800000;
     return v;
 }
 
