@@ -22,13 +22,15 @@ juce_add_plugin(Velkor77
 
 set(vk77_plugin_sources
     source/plugin/PluginParameters.cpp
+    source/plugin/MidiOutBuffer.cpp
     source/plugin/PluginProcessor.cpp
     source/plugin/PluginAudio.cpp
     source/plugin/PluginState.cpp
     source/editor/PluginEditor.cpp
     source/editor/QAWWebView.cpp
     source/editor/QAWSizeConstrainer.cpp
-    source/editor/WebKitLibraryNames.cpp)
+    source/editor/WebKitLibraryNames.cpp
+    source/editor/WebViewLeftovers.cpp)
 target_sources(Velkor77 PRIVATE ${vk77_plugin_sources})
 vk77_file_warnings(${vk77_plugin_sources})
 

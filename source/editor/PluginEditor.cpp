@@ -173,10 +173,10 @@ void VelkorAudioProcessorEditor::trace(const juce::String& text) {
 
 void VelkorAudioProcessorEditor::sendSong() {
     juce::String snapshot, report;
-    processor_.songForPage(snapshot, report);
+    const int generation = processor_.songForPage(snapshot, report);
     call("setSong", snapshot);
     call("setPtSafe", report);
-    songSeen = processor_.songGeneration();
+    songSeen = generation;
 }
 
 void VelkorAudioProcessorEditor::sendDelta(const juce::String& delta, bool forceReport) {

@@ -93,6 +93,10 @@ public:
     // Message thread, processing stopped: the held notes' note-offs go out at
     // the start of the next call, whatever song then plays.
     void parkNotes();
+    // Audio thread, in place of processBlock while the host bypasses the
+    // instrument: every note the tracks hold or have parked ends at the start
+    // of the block, and nothing else is sent.
+    void endNotesForBypass();
 
     // Read-only views for tools and tests.
     const Module& song() const { return song_; }

@@ -131,10 +131,11 @@ void VelkorAudioProcessor::songChanged() {
     ++songGeneration_;
 }
 
-void VelkorAudioProcessor::songForPage(juce::String& snapshot, juce::String& safetyReport) {
+int VelkorAudioProcessor::songForPage(juce::String& snapshot, juce::String& safetyReport) {
     const std::lock_guard<std::recursive_mutex> lock(documentLock_);
     snapshot = document_.snapshotJson();
     safetyReport = document_.ptSafeJson(paramReader_.bits14());
+    return songGeneration_.load();
 }
 
 juce::String VelkorAudioProcessor::ptSafeReport() {
