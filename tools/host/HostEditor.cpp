@@ -61,11 +61,18 @@ public:
                 if (isLight(XGetPixel(image, x, y), *image)) ++light;
         XDestroyImage(image);
         ++looks_;
-        if (2 * light > seen) ++lightLooks_;
+        if (2 * light <= seen) return;
+        const auto now = int(juce::Time::getMillisecondCounter() - started_);
+        if (lightLooks_++ == 0) firstLight_ = now;
+        lastLight_ = now;
     }
 
     juce::String summary() const {
-        return "frames looked at: " + juce::String(looks_) + ", light: " + juce::String(lightLooks_);
+        juce::String text =
+            "frames looked at: " + juce::String(looks_) + ", light: " + juce::String(lightLooks_);
+        if (lightLooks_ > 0)
+            text << " (from " << firstLight_ << " ms to " << lastLight_ << " ms after opening)";
+        return text;
     }
 
 private:
@@ -83,8 +90,11 @@ private:
     }
 
     Display* display_;
+    juce::uint32 started_ = juce::Time::getMillisecondCounter();
     int looks_ = 0;
     int lightLooks_ = 0;
+    int firstLight_ = 0;  // ms after the watcher started
+    int lastLight_ = 0;
 };
 
 // Runs the message loop until `done` or the timeout; `each` runs between turns.
@@ -149,7 +159,7 @@ std::string openWindow(juce::AudioPluginInstance& p, const HostOptions& o, bool 
         error = "the page sent no uiReady within " + std::to_string(o.editorTimeoutMs) + " ms";
     } else {
         std::cout << "ui ready after " << juce::Time::getMillisecondCounter() - opened << " ms\n";
-        pumpUntil([] { return false; }, 500, look);  // the page draws its first frames
+        pumpUntil([] { return false; }, 1500, look);  // the page draws its first frames
         std::cout << frames.summary() << "\n";
         if (first) {
             error = sendInput(*editor, o);
