@@ -193,7 +193,9 @@ test('blocks: select with Shift, copy, cut, paste and transpose', async () => {
   ]);
   // The block is drawn only on its own pattern, and a plain move clears it.
   const sel = await p.colour('sel');
-  assert.equal(await p.eval(c => [...document.querySelectorAll('#scrMain .pl > div')].filter(d => d.style.backgroundColor === c).length, sel), 6);
+  // Rows 10 and 11 in the block's colour; on the cursor row (12) its rim.
+  assert.equal(await p.eval(c => [...document.querySelectorAll('#scrMain .pl > div')]
+    .filter(d => d.style.backgroundColor === c || d.style.boxShadow.includes(c)).length, sel), 6);
   await p.press('Escape');
   assert.equal(await p.eval(() => S.sel), null);
   await p.clear();
