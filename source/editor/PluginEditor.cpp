@@ -66,7 +66,6 @@ juce::File bundledReadme(const juce::File& library) {
 
 VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& processor)
     : juce::AudioProcessorEditor(processor), processor_(processor) {
-    processor_.setWindowOpen(true);
     for (auto* p : processor_.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
             params[ranged->getParameterID()] = ranged;
@@ -90,8 +89,6 @@ VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& pro
 
 VelkorAudioProcessorEditor::~VelkorAudioProcessorEditor() {
     stopTimer();
-    processor_.clearWaitingDeltas();
-    processor_.setWindowOpen(false);
     webView.reset();
     setConstrainer(nullptr);
     traceLog.reset();
@@ -281,7 +278,6 @@ void VelkorAudioProcessorEditor::onReady(const juce::var&) {
     pageReady = true;
     call("setUiPrefs", prefsJson());
     sendSong();
-    processor_.clearWaitingDeltas();
     for (const auto& [id, param] : params) pushParam(id, plainValue(*param));
     call("setBuildInfo", jsonString(juce::String("v") + JucePlugin_VersionString + " (" +
                                     juce::String(VelkorAudioProcessor::versionNumber()) + ")"));
@@ -334,11 +330,7 @@ void VelkorAudioProcessorEditor::pushChangedParams() {
 
 void VelkorAudioProcessorEditor::timerCallback() {
     if (!pageReady || (webView == nullptr && !scriptSink)) return;
-    if (processor_.songGeneration() != songSeen) {
-        processor_.clearWaitingDeltas();
-        sendSong();
-    }
-    for (const juce::String& delta : processor_.takeWaitingDeltas()) sendDelta(delta, false);
+    if (processor_.songGeneration() != songSeen) sendSong();
     if (Meters meters; processor_.readMeters(meters)) {
         call("setPlayhead", playheadJson(meters));
         call("setScopes", scopeJson(meters));
