@@ -12,7 +12,7 @@
 #include "chip/ChipRam.h"
 #include "chip/OutputStage.h"
 #include "chip/Paula.h"
-#include "engine/Command.h"
+#include "engine/CommandIntake.h"
 #include "engine/Meters.h"
 #include "engine/MidiEv.h"
 #include "engine/Params.h"
@@ -155,9 +155,6 @@ private:
     // Commands.
     void intake();
     void apply(const Command& c);
-    void applySampleData(const Command& c);
-    void applySlices(const Command& c);
-    void applySynth(const Command& c);
     void applyLaunch(int pattern);
     void giveBack(Bytes* bytes);
     void flushWaiting();
@@ -179,7 +176,7 @@ private:
     void fireTick();
 
     // Live notes, from MIDI input and the panel's jam command.
-    void applyJam(const Command& c);
+    void applyJam(const JamRequest& jam);
     void handleMidi(const MidiEv& e);
     void midiNoteOn(int channel, int note, int velocity);
     void midiNoteOff(int channel, int note);
