@@ -18,14 +18,12 @@ struct Connected {
     Document doc;
     vk77::SpscRing<Command> ring{8192};  // the engine's capacity
 
-    Connected() { doc.commandRing = &ring; }
+    Connected() { doc.link.connect(&ring, nullptr); }
 
     void drain() {
         Command c;
-        while (ring.pop(c)) {
-            delete c.bytes;
-            delete c.bytesLo;
-        }
+        while (ring.pop(c))
+            for (vk77::Bytes* bytes : vk77::payloadsOf(c)) delete bytes;
     }
 };
 

@@ -1,40 +1,29 @@
+// The editable song: the primitives that record a step, commit, undo and
+// redo through one path into the song and out to the engine, and a whole new
+// song taken in.
 #include "document/Document.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "document/Ops.h"
+#include "formats/PtSafe.h"
+#include "formats/SongBlob.h"
 
 namespace vk77 {
 
 namespace {
 
-using Change = Document::Change;
-using Step = Document::Step;
-
 // The latest change of a target already in the step, or null; targets without
 // an index, row or track leave them 0.
-const Change* latest(const Step& step, int kind, int index, int row = 0, int track = 0) {
+const Change* latest(const Step& step, CommandKind kind, int index, int row = 0, int track = 0) {
     for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it)
         if (it->kind == kind && it->index == index && it->row == row && it->track == track) return &*it;
     return nullptr;
 }
 
-uint64_t byteCount(const SharedBytes& bytes) {
-    return bytes ? bytes->size() : 0;
-}
-
-// Approximates the memory a step keeps alive, sample bytes counted in full.
-uint64_t weightOf(const Change& c) {
-    uint64_t weight = sizeof(Change);
-    if (c.kind == Change::SampleData)
-        weight +=
-            byteCount(c.dataBefore) + byteCount(c.dataAfter) + byteCount(c.lowBefore) + byteCount(c.lowAfter);
-    else if (c.kind == Change::Slices)
-        weight += 2 * sizeof(SliceSet);
-    else if (c.kind == Change::Synth)
-        weight += 2 * sizeof(SynthIns);
-    return weight;
-}
-
-Change changeOf(int kind, int index) {
+Change changeOf(CommandKind kind, int index) {
     Change c;
     c.kind = kind;
     c.index = index;
@@ -51,50 +40,39 @@ bool isDefaultSlices(const SliceSet& s) {
            s.period == d.period;
 }
 
-// The region beyond the new bytes is zeroed so that nothing of an older, longer sample survives.
-void writeRegion(std::vector<int8_t>& plane, int slot, const SharedBytes& bytes) {
-    const auto first = plane.begin() + slotAddress(slot);
-    const size_t n = std::min<size_t>(byteCount(bytes), kSlotRegion);
-    if (n > 0) std::copy_n(bytes->begin(), n, first);
-    std::fill(first + long(n), first + long(kSlotRegion), int8_t(0));
+// A fresh copy for the engine, which hands it back to be freed here.
+Bytes* payload(const SharedBytes& bytes) {
+    return bytes ? new Bytes(bytes->begin(), bytes->end()) : new Bytes;
 }
 
-Bytes* payload(const std::vector<int8_t>& bytes) {
-    return new Bytes(bytes.begin(), bytes.end());
+bool holds(const uint8_t* data, size_t size, size_t offset, std::string_view text) {
+    return size >= offset + text.size() && std::memcmp(data + offset, text.data(), text.size()) == 0;
 }
 
-Command headerCommand(CommandKind kind, int slot, const SampleHdr& hdr) {
-    Command c;
-    c.kind = kind;
-    c.slot = slot;
-    c.length = hdr.length;
-    c.loopStart = hdr.loopStart;
-    c.loopLength = hdr.loopLength;
-    c.finetune = hdr.finetune;
-    c.volume = hdr.volume;
-    return c;
+// The signatures of XM, IT and S3M headers, which the MOD reader must not see.
+bool isForeignModule(const uint8_t* data, size_t size) {
+    if (size >= 60 && holds(data, size, 0, "Extended Module: ")) return true;
+    if (size >= 192 && holds(data, size, 0, "IMPM")) return true;
+    return size >= 96 && holds(data, size, 44, "SCRM");
+}
+
+// These go to the foreign importer, with tracks 1..4 taking source channels
+// 1..4 and picks past the module's channels left empty; until it is here they are refused.
+std::string importForeignModule(const uint8_t*, size_t) {
+    return "XM, S3M and IT import is not available yet";
 }
 
 }  // namespace
-
-void Document::Step::add(Change&& change) {
-    weight += weightOf(change);
-    changes.push_back(std::move(change));
-}
-
-Document::~Document() {
-    clearOverflow();
-}
 
 const Note& Document::cellOf(int pattern, int row, int track) const {
     return song.patterns[size_t(cellIndex(pattern, row, track))];
 }
 
 void Document::setCell(Step& step, int pattern, int row, int track, const Note& note) const {
-    const Change* last = latest(step, Change::Cell, pattern, row, track);
+    const Change* last = latest(step, CommandKind::Cell, pattern, row, track);
     const Note now = last ? last->noteAfter : cellOf(pattern, row, track);
     if (now == note) return;
-    Change c = changeOf(Change::Cell, pattern);
+    Change c = changeOf(CommandKind::Cell, pattern);
     c.row = row;
     c.track = track;
     c.noteBefore = now;
@@ -103,27 +81,27 @@ void Document::setCell(Step& step, int pattern, int row, int track, const Note& 
 }
 
 void Document::setOrder(Step& step, int pos, int pattern) const {
-    const Change* last = latest(step, Change::Order, pos);
+    const Change* last = latest(step, CommandKind::Order, pos);
     const int now = last ? last->valueAfter : song.orders[size_t(pos)];
     if (now == pattern) return;
-    Change c = changeOf(Change::Order, pos);
+    Change c = changeOf(CommandKind::Order, pos);
     c.valueBefore = now;
     c.valueAfter = pattern;
     step.add(std::move(c));
 }
 
 void Document::setSongLen(Step& step, int length) const {
-    const Change* last = latest(step, Change::SongLength, 0);
+    const Change* last = latest(step, CommandKind::SongLength, 0);
     const int now = last ? last->valueAfter : song.songLength;
     if (now == length) return;
-    Change c = changeOf(Change::SongLength, 0);
+    Change c = changeOf(CommandKind::SongLength, 0);
     c.valueBefore = now;
     c.valueAfter = length;
     step.add(std::move(c));
 }
 
 void Document::setHdr(Step& step, int slot, const SampleHdr& hdr) const {
-    Change c = changeOf(Change::SampleHeader, slot);
+    Change c = changeOf(CommandKind::SampleHeader, slot);
     c.headerBefore = song.samples[size_t(slot)];
     c.headerAfter = hdr;
     step.add(std::move(c));
@@ -140,7 +118,7 @@ void Document::slotBytes(int slot, std::vector<int8_t>& data, std::vector<int8_t
 
 void Document::setDataOnly(Step& step, int slot, std::vector<int8_t> data, const SampleHdr& hdr,
                            std::vector<int8_t> low) const {
-    Change c = changeOf(Change::SampleData, slot);
+    Change c = changeOf(CommandKind::SampleData, slot);
     std::vector<int8_t> oldData, oldLow;
     slotBytes(slot, oldData, oldLow);
     c.headerBefore = song.samples[size_t(slot)];
@@ -155,33 +133,33 @@ void Document::setDataOnly(Step& step, int slot, std::vector<int8_t> data, const
 
 void Document::setData(Step& step, int slot, std::vector<int8_t> data, const SampleHdr& hdr,
                        std::vector<int8_t> low) const {
-    const Change* slices = latest(step, Change::Slices, slot);
+    const Change* slices = latest(step, CommandKind::Slices, slot);
     if (!isDefaultSlices(slices ? *slices->slicesAfter : song.slices[size_t(slot)]))
         setSlices(step, slot, SliceSet{});
-    const Change* keys = latest(step, Change::SliceKeys, 0);
+    const Change* keys = latest(step, CommandKind::SliceKeys, 0);
     if ((keys ? keys->valueAfter : song.sliceKeys) == slot) setKeys(step, -1);
     setDataOnly(step, slot, std::move(data), hdr, std::move(low));
 }
 
 void Document::setSlices(Step& step, int slot, const SliceSet& slices) const {
-    const Change* last = latest(step, Change::Slices, slot);
-    Change c = changeOf(Change::Slices, slot);
+    const Change* last = latest(step, CommandKind::Slices, slot);
+    Change c = changeOf(CommandKind::Slices, slot);
     c.slicesBefore = last ? last->slicesAfter : std::make_shared<const SliceSet>(song.slices[size_t(slot)]);
     c.slicesAfter = std::make_shared<const SliceSet>(slices);
     step.add(std::move(c));
 }
 
 void Document::setKeys(Step& step, int slot) const {
-    const Change* last = latest(step, Change::SliceKeys, 0);
-    Change c = changeOf(Change::SliceKeys, 0);
+    const Change* last = latest(step, CommandKind::SliceKeys, 0);
+    Change c = changeOf(CommandKind::SliceKeys, 0);
     c.valueBefore = last ? last->valueAfter : song.sliceKeys;
     c.valueAfter = slot;
     step.add(std::move(c));
 }
 
 void Document::setSynth(Step& step, int slot, const SynthIns& synth) const {
-    const Change* last = latest(step, Change::Synth, slot);
-    Change c = changeOf(Change::Synth, slot);
+    const Change* last = latest(step, CommandKind::Synth, slot);
+    Change c = changeOf(CommandKind::Synth, slot);
     c.synthBefore = last ? last->synthAfter : std::make_shared<const SynthIns>(song.synths[size_t(slot)]);
     c.synthAfter = std::make_shared<const SynthIns>(synth);
     step.add(std::move(c));
@@ -198,19 +176,8 @@ void Document::commit(Step&& step, std::string* delta, const std::string& info) 
     }
     applyStep(step, true, d);
     ++rev;
-    redoSteps.clear();
-    takeIntoUndo(std::move(step));
-    // The newest step stays, however heavy, so the edit just made can always be undone.
-    while (undoBytes > undoBudget && undoSteps.size() >= 2) {
-        undoBytes -= undoSteps.front().weight;
-        undoSteps.pop_front();
-    }
+    history.record(std::move(step));
     if (delta != nullptr) *delta = d.json(*this);
-}
-
-void Document::takeIntoUndo(Step&& step) {
-    undoBytes += step.weight;
-    undoSteps.push_back(std::move(step));
 }
 
 void Document::applyStep(const Step& step, bool forward, Delta& delta) {
@@ -220,7 +187,7 @@ void Document::applyStep(const Step& step, bool forward, Delta& delta) {
         for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it) applyChange(*it, false, delta);
     }
     const bool ordersTouched = std::any_of(step.changes.begin(), step.changes.end(),
-                                           [](const Change& c) { return c.kind == Change::Order; });
+                                           [](const Change& c) { return c.kind == CommandKind::Order; });
     if (ordersTouched) {
         recountPatterns();
         delta.ordersChanged = true;
@@ -230,186 +197,144 @@ void Document::applyStep(const Step& step, bool forward, Delta& delta) {
 
 void Document::applyChange(const Change& c, bool forward, Delta& delta) {
     const int value = forward ? c.valueAfter : c.valueBefore;
-    Command cmd;
+    const SampleHdr& header = forward ? c.headerAfter : c.headerBefore;
     switch (c.kind) {
-        case Change::Cell:
-            cmd.kind = CommandKind::Cell;
-            cmd.pattern = c.index;
-            cmd.row = c.row;
-            cmd.track = c.track;
-            cmd.note = forward ? c.noteAfter : c.noteBefore;
-            song.patterns[size_t(cellIndex(c.index, c.row, c.track))] = cmd.note;
-            send(cmd);
+        case CommandKind::Cell:
+            applyAndSend(CellEdit{c.index, c.row, c.track, forward ? c.noteAfter : c.noteBefore});
             delta.cells.push_back({c.index, c.row, c.track});
             break;
-        case Change::Order:
-            song.orders[size_t(c.index)] = uint8_t(value);
-            cmd.kind = CommandKind::Order;
-            cmd.position = c.index;
-            cmd.pattern = value;
-            send(cmd);
+        case CommandKind::Order:
+            applyAndSend(OrderEdit{c.index, value});
             break;
-        case Change::SongLength:
-            song.songLength = uint16_t(value);
-            cmd.kind = CommandKind::SongLength;
-            cmd.count = value;
-            send(cmd);
+        case CommandKind::SongLength:
+            applyAndSend(SongLengthEdit{value});
             delta.songLengthChanged = true;
             break;
-        case Change::SampleHeader:
-            song.samples[size_t(c.index)] = forward ? c.headerAfter : c.headerBefore;
-            send(headerCommand(CommandKind::SampleHeader, c.index, song.samples[size_t(c.index)]));
+        case CommandKind::SampleHeader:
+            applyAndSend(SampleHeaderEdit{c.index, headerFields(header)});
+            song.samples[size_t(c.index)].name = header.name;  // the engine plays no names
             delta.slots.push_back(c.index);
             break;
-        case Change::SampleData:
-            applySampleData(c, forward);
+        case CommandKind::SampleData: {
+            const SharedBytes& low = forward ? c.lowAfter : c.lowBefore;
+            Bytes* lowBytes = low && !low->empty() ? payload(low) : nullptr;
+            applyAndSend(SampleDataEdit{c.index, headerFields(header),
+                                        payload(forward ? c.dataAfter : c.dataBefore), lowBytes});
+            song.samples[size_t(c.index)].name = header.name;
             delta.slots.push_back(c.index);
             break;
-        case Change::SongName:
+        }
+        case CommandKind::SongName:
             song.name = forward ? c.nameAfter : c.nameBefore;
             delta.nameChanged = true;
             break;
-        case Change::Slices:
+        case CommandKind::Slices:
             applySlices(c, forward);
             delta.slots.push_back(c.index);
             break;
-        case Change::SliceKeys:
-            song.sliceKeys = int8_t(value);
-            cmd.kind = CommandKind::SliceKeys;
-            cmd.slot = value;
-            send(cmd);
+        case CommandKind::SliceKeys:
+            applyAndSend(SliceKeysEdit{value});
             delta.sliceKeysChanged = true;
             break;
-        case Change::Synth:
-            applySynth(c, forward);
+        case CommandKind::Synth: {
+            const SynthIns& ins = *(forward ? c.synthAfter : c.synthBefore);
+            applyAndSend(SynthEdit{c.index, ins.active ? new Bytes(synthToBytes(ins)) : nullptr});
             delta.slots.push_back(c.index);
+            break;
+        }
+        default:  // live requests are never recorded
             break;
     }
 }
 
-void Document::applySampleData(const Change& c, bool forward) {
-    const SharedBytes& data = forward ? c.dataAfter : c.dataBefore;
-    const SharedBytes& low = forward ? c.lowAfter : c.lowBefore;
-    SampleHdr& hdr = song.samples[size_t(c.index)];
-    hdr = forward ? c.headerAfter : c.headerBefore;
-    writeRegion(song.chip, c.index, data);
-    writeRegion(song.chipLo, c.index, low);
-    Command cmd = headerCommand(CommandKind::SampleData, c.index, hdr);
-    cmd.bytes = data ? payload(*data) : new Bytes;
-    if (byteCount(low) > 0) cmd.bytesLo = payload(*low);
-    send(cmd);
+void Document::applyAndSend(const Command& command) {
+    applyCommand(song, command);
+    send(command);
 }
 
 void Document::applySlices(const Change& c, bool forward) {
     const SliceSet& set = *(forward ? c.slicesAfter : c.slicesBefore);
-    song.slices[size_t(c.index)] = set;
-    Command cmd;
-    cmd.kind = CommandKind::Slices;
-    cmd.slot = c.index;
-    cmd.index = -1;
-    cmd.startCount = set.startCount;
-    cmd.markCount = set.markCount;
-    cmd.period = set.period;
-    cmd.flags =
-        uint8_t((set.grid ? kSliceGrid : 0) | (set.zero ? kSliceZero : 0) | (set.gate ? kSliceGate : 0));
-    send(cmd);
+    SlicesEdit edit{.slot = c.index,
+                    .index = -1,
+                    .markCount = set.markCount,
+                    .startCount = set.startCount,
+                    .period = set.period,
+                    .flags = uint8_t((set.grid ? kSliceGrid : 0) | (set.zero ? kSliceZero : 0) |
+                                     (set.gate ? kSliceGate : 0))};
+    applyAndSend(edit);
     for (int j = 0; j < kMaxSlices; ++j) {
-        cmd.index = j;
-        cmd.mark = set.marks[size_t(j)];
-        cmd.start = set.starts[size_t(j)];
-        send(cmd);
+        edit.index = j;
+        edit.mark = set.marks[size_t(j)];
+        edit.start = set.starts[size_t(j)];
+        applyAndSend(edit);
     }
-}
-
-void Document::applySynth(const Change& c, bool forward) {
-    const SynthIns& ins = *(forward ? c.synthAfter : c.synthBefore);
-    song.synths[size_t(c.index)] = ins;
-    Command cmd;
-    cmd.kind = CommandKind::Synth;
-    cmd.slot = c.index;
-    if (ins.active) cmd.bytes = new Bytes(synthToBytes(ins));
-    send(cmd);
 }
 
 void Document::recountPatterns() {
     song.numPatterns = *std::max_element(song.orders.begin(), song.orders.end()) + 1;
-    Command cmd;
-    cmd.kind = CommandKind::PatternCount;
-    cmd.count = song.numPatterns;
-    send(cmd);
+    send(PatternCountEdit{song.numPatterns});
 }
 
 void Document::undo(std::string* delta) {
-    if (undoSteps.empty()) return;
-    Step step = std::move(undoSteps.back());
-    undoSteps.pop_back();
-    undoBytes -= step.weight;
+    std::optional<Step> step = history.takeUndo();
+    if (!step) return;
     Delta d;
-    applyStep(step, false, d);
+    applyStep(*step, false, d);
     ++rev;
-    redoSteps.push_back(std::move(step));
+    history.undone(std::move(*step));
     if (delta != nullptr) *delta = d.json(*this);
 }
 
-// The budget is left to the next commit: a redo only gives back what an undo took.
 void Document::redo(std::string* delta) {
-    if (redoSteps.empty()) return;
-    Step step = std::move(redoSteps.back());
-    redoSteps.pop_back();
+    std::optional<Step> step = history.takeRedo();
+    if (!step) return;
     Delta d;
-    applyStep(step, true, d);
+    applyStep(*step, true, d);
     ++rev;
-    takeIntoUndo(std::move(step));
+    history.redone(std::move(*step));
     if (delta != nullptr) *delta = d.json(*this);
 }
 
 void Document::send(const Command& command) {
-    if (overflow.empty() && commandRing != nullptr && commandRing->push(command)) return;
-    overflow.push_back(command);
+    link.send(command);
 }
 
 void Document::endStep() {
-    send(Command{.kind = CommandKind::Commit});
+    send(Commit{});
 }
 
 void Document::sendCursor() {
-    Command cmd;
-    cmd.kind = CommandKind::Cursor;
-    cmd.track = cursor.track;
-    cmd.slot = cursor.sample;
-    cmd.flags = uint8_t((cursor.edit ? kCursorEdit : 0) | (cursor.record ? kCursorRecord : 0));
-    send(cmd);
+    send(CursorRequest{cursor.track, cursor.sample,
+                       uint8_t((cursor.edit ? kCursorEdit : 0) | (cursor.record ? kCursorRecord : 0))});
     endStep();
-}
-
-void Document::flushOverflow() {
-    while (!overflow.empty() && commandRing != nullptr && commandRing->push(overflow.front()))
-        overflow.pop_front();
-}
-
-void Document::freeReturned() {
-    if (returnRing != nullptr) freeReturnedBytes(*returnRing);
-}
-
-void Document::clearOverflow() {
-    for (const Command& c : overflow) {
-        delete c.bytes;
-        delete c.bytesLo;
-    }
-    overflow.clear();
 }
 
 void Document::adopt(Module&& module) {
     song = std::move(module);
-    undoSteps.clear();
-    redoSteps.clear();
-    undoBytes = 0;
-    clearOverflow();
+    history.clear();
+    link.discardWaiting();
     const Cursor old = cursor;
     cursor = Cursor{};
     cursor.recTick = old.recTick;
     cursor.recVel = old.recVel;
     ++rev;
+}
+
+std::string Document::loadState(const uint8_t* data, size_t size) {
+    if (isForeignModule(data, size)) return importForeignModule(data, size);
+    // Loaded aside, so every check is done before the document is touched.
+    Module scratch;
+    if (std::string err = readSongBlob(data, size, scratch); !err.empty()) return err;
+    adopt(std::move(scratch));
+    return "";
+}
+
+std::vector<int> Document::unorderedPatterns() const {
+    return vk77::unorderedPatterns(song);
+}
+
+std::string Document::handleOp(std::string_view text, std::string* delta) {
+    return ops::dispatch(*this, text, delta);
 }
 
 }  // namespace vk77
