@@ -1,6 +1,6 @@
 #include "SongWalk.h"
 
-#include "engine/Engine.h"
+#include "engine/TickClock.h"
 
 namespace vk77 {
 
