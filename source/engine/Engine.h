@@ -65,6 +65,10 @@ public:
     void clearMidiOut() { midiOut_.clear(); }
     // Events lost to a full list over the engine's life; read by the message thread.
     int64_t midiDropped() const { return midiOut_.dropped(); }
+    // Audio thread, in place of processBlock while the host bypasses the
+    // instrument: every note the tracks hold or have parked ends at the start
+    // of the block, and nothing else is sent.
+    void endNotesForBypass() { midiOut_.bypass(); }
 
     // Read-only views for tools and tests.
     const Module& song() const { return song_; }

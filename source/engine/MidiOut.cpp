@@ -37,11 +37,7 @@ void MidiOut::emit(int at, uint8_t status, uint8_t data1, uint8_t data2) {
 
 void MidiOut::beginCall(int offset, const Params& params) {
     offset_ = offset;
-    for (int i = 0; i < parkedCount_; ++i) {
-        const MidiEv& e = parked_[size_t(i)];
-        emit(0, e.status, e.data1, e.data2);
-    }
-    parkedCount_ = 0;
+    sendParked();
     for (int t = 0; t < kTracks; ++t) {
         Track& out = tracks_[size_t(t)];
         const int channel = params.midiChannel[size_t(t)] & 0x0F;
@@ -51,6 +47,20 @@ void MidiOut::beginCall(int offset, const Params& params) {
         out.channel = channel;
         out.lastCc = -1;  // the new channel has heard nothing from us
     }
+}
+
+void MidiOut::bypass() {
+    offset_ = 0;
+    sendParked();
+    allNotesOff(0);
+}
+
+void MidiOut::sendParked() {
+    for (int i = 0; i < parkedCount_; ++i) {
+        const MidiEv& e = parked_[size_t(i)];
+        emit(0, e.status, e.data1, e.data2);
+    }
+    parkedCount_ = 0;
 }
 
 void MidiOut::trigger(const TrigEvent& e, const Params& params, int at) {

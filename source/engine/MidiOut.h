@@ -37,6 +37,9 @@ public:
     // processor's block: the parked note-offs go out, and a track moved to
     // another channel, or back to audio only, ends its note where it sent it.
     void beginCall(int offset, const Params& params);
+    // In place of a call while the host bypasses the instrument: the parked
+    // note-offs go out, then every held note ends, at the start of the block.
+    void bypass();
     // Appends one event at sample `at` of the present call.
     void emit(int at, uint8_t status, uint8_t data1, uint8_t data2);
     // A song note: the held note ends at once; the new one waits for the end of the tick.
@@ -53,6 +56,8 @@ public:
     void process(const Params& params, const Replayer& replayer, int at);
 
 private:
+    void sendParked();
+
     // What a track has said on its MIDI channel.
     struct Track {
         int held = -1;  // sounding note; -1 none

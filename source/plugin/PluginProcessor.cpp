@@ -83,8 +83,7 @@ VelkorAudioProcessor::~VelkorAudioProcessor() {
 void VelkorAudioProcessor::installDocumentHooks() {
     document_.clipboardWrite = writeClipboard;
     document_.clipboardRead = readClipboard;
-    document_.commandRing = &engine_->commandRing();
-    document_.returnRing = &engine_->returnRing();
+    document_.link.connect(&engine_->commandRing(), &engine_->returnRing());
 }
 
 juce::File VelkorAudioProcessor::getLogDirectory() {
@@ -121,10 +120,11 @@ void VelkorAudioProcessor::songChanged(int selectedPattern) {
     ++songGeneration_;
 }
 
-void VelkorAudioProcessor::songForPage(juce::String& snapshot, juce::String& safetyReport) {
+int VelkorAudioProcessor::songForPage(juce::String& snapshot, juce::String& safetyReport) {
     const std::lock_guard<std::mutex> lock(documentLock_);
     snapshot = document_.snapshotJson();
     safetyReport = document_.ptSafeJson(paramReader_.bits14());
+    return songGeneration_.load();
 }
 
 juce::String VelkorAudioProcessor::ptSafeReport() {
@@ -145,8 +145,8 @@ juce::String VelkorAudioProcessor::editSong(const juce::String& op, juce::String
 void VelkorAudioProcessor::timerCallback() {
     {
         const std::lock_guard<std::mutex> lock(documentLock_);
-        document_.freeReturned();
-        document_.flushOverflow();
+        document_.link.freeReturned();
+        document_.link.flushOverflow();
     }
     logMidiDrops();
 }
