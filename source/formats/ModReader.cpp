@@ -78,7 +78,7 @@ std::string loadMod(const uint8_t* data, size_t size, Module& song) {
     const ModGroup group = modTag(tag).group;
     if (group == ModGroup::None) return "unsupported module ID '" + tag + "' (needs the channel picker)";
 
-    song = Module{};
+    clearSong(song);
     song.tag = tag;
     song.name = fieldName(data, kNameBytes);
     for (int s = 0; s < kSlots; ++s) song.samples[s] = readHeader(data + slotHeaderOffset(s));
