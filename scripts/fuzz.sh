@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each in turn.
-#   scripts/fuzz.sh [seconds per target] [json|mod|synth|state|foreign|pick ...]
+#   scripts/fuzz.sh [seconds per target] [json|mod|synth|state|foreign|pick|clip ...]
 # VK77_FUZZ_BUILD sets the build directory, VK77_FUZZ_JOBS the build's parallelism.
 # Corpora grow under the build directory; crashing inputs land in its crashes/ folder.
 set -euo pipefail
@@ -9,7 +9,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(json mod synth state foreign pick)
+[ ${#targets[@]} -eq 0 ] && targets=(json mod synth state foreign pick clip)
 build=${VK77_FUZZ_BUILD:-$here/build-fuzz}
 jobs=${VK77_FUZZ_JOBS:-2}
 
@@ -33,7 +33,7 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]/#/vk77-fuzz-}"
 
 # Seeds: a few JSON texts, the smallest MOD and any MODs Debian's tecnoballz-data ships,
 # a song blob carrying every chunk, the XM and S3M songs of Debian's bomberclone-data and
-# pachi-data with a small IT, and multi-channel images behind a channel pick.
+# pachi-data with a small IT, multi-channel images behind a channel pick, and clipboard texts.
 seed() {
   local corpus=$build/corpus/$1
   mkdir -p "$corpus"
@@ -72,6 +72,10 @@ seed() {
       for f in /usr/share/games/tecnoballz/musics/*.mod; do
         [ -f "$f" ] && { printf '\000\377\001\377\002\377\003\377'; cat "$f"; } > "$corpus/$(basename "$f")"
       done ;;
+    clip)
+      printf '\000ModPlug Tracker MOD\r\n|C-501...C40|.......D19\r\n|C-531...C..|C-4.....037\r\n' > "$corpus/mod"
+      printf '\003ModPlug Tracker IT\n|C-7..v40A06|===.....T7D\n|^^^......S13|PC 01..1....\n' > "$corpus/it"
+      printf '\001Schism Tracker S3M\n|D-502a05...|B-631.....X80|E-4..c20Q14\n' > "$corpus/s3m" ;;
   esac
 }
 
