@@ -79,3 +79,16 @@ target_include_directories(Velkor77 PRIVATE ${PROJECT_SOURCE_DIR}/source)
 
 set(VK77_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Velkor77_artefacts/${CMAKE_BUILD_TYPE}/VST3/Velkor77.vst3"
     CACHE INTERNAL "Path of the built VST3 bundle")
+
+# Each bundle carries the README, which the window's README link opens: a VST3
+# bundle under Contents/Resources, an LV2 bundle beside its library.
+foreach(format VST3 LV2)
+    get_target_property(vk77_bundle Velkor77_${format} JUCE_PLUGIN_ARTEFACT_FILE)
+    set(vk77_readme_dir "${vk77_bundle}")
+    if(format STREQUAL "VST3")
+        set(vk77_readme_dir "${vk77_bundle}/Contents/Resources")
+    endif()
+    add_custom_command(TARGET Velkor77_${format} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/README.md" "${vk77_readme_dir}/README.md"
+        VERBATIM)
+endforeach()

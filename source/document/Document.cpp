@@ -410,7 +410,6 @@ void Document::adopt(Module&& module) {
     cursor.recTick = old.recTick;
     cursor.recVel = old.recVel;
     ++rev;
-    if (songChanged) songChanged();
 }
 
 }  // namespace vk77

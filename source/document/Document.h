@@ -104,8 +104,6 @@ public:
     uint64_t undoBudget = 64ull << 20;
     std::function<std::string()> clipboardRead;
     std::function<void(const std::string&)> clipboardWrite;
-    // Called after adopt; the processor hands the new song to the engine there.
-    std::function<void()> songChanged;
     SpscRing<Command>* commandRing = nullptr;
     std::deque<Command> overflow;  // owns the payloads of the commands it holds
     SpscRing<Bytes*>* returnRing = nullptr;
@@ -147,6 +145,7 @@ public:
     void freeReturned();
 
     // A whole new song replaces the old; histories and queued commands go with it.
+    // The engine is not told: the caller hands it the song once the document lock is released.
     void adopt(Module&& module);
     // A song blob, a plain MOD image or a foreign module becomes the song.
     // Empty on success, else the message; a failure leaves the document as it was.

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -23,6 +24,17 @@ bool looksNumeric(const juce::String& text) {
     return text.isNotEmpty() && text.containsOnly("0123456789.-");
 }
 
+// A stored preference as the page receives it: a number when its text looks
+// like one, unless no finite double holds it (a long run of digits), since
+// "inf" in the page's script would stop the whole call: then its text.
+juce::String prefValue(const juce::String& text) {
+    if (looksNumeric(text)) {
+        const double number = text.getDoubleValue();
+        if (std::isfinite(number)) return juce::String(number);
+    }
+    return jsonString(text);
+}
+
 juce::String hexTag(const void* address) {
     const auto hex = juce::String::toHexString(juce::pointer_sized_int(address)).toLowerCase();
     return "[ed " + hex.substring(juce::jmax(0, hex.length() - 6)).paddedLeft('0', 6) + "] ";
@@ -44,9 +56,16 @@ juce::String resourcePath(const juce::String& path) {
 
 }  // namespace
 
+juce::File bundledReadme(const juce::File& library) {
+    const juce::File folder = library.getParentDirectory();
+    for (const juce::File& readme :
+         {folder.getChildFile("README.md"), folder.getSiblingFile("Resources").getChildFile("README.md")})
+        if (readme.existsAsFile()) return readme;
+    return {};
+}
+
 VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& processor)
     : juce::AudioProcessorEditor(processor), processor_(processor) {
-    processor_.setWindowOpen(true);
     for (auto* p : processor_.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
             params[ranged->getParameterID()] = ranged;
@@ -70,8 +89,6 @@ VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& pro
 
 VelkorAudioProcessorEditor::~VelkorAudioProcessorEditor() {
     stopTimer();
-    processor_.clearWaitingDeltas();
-    processor_.setWindowOpen(false);
     webView.reset();
     setConstrainer(nullptr);
     traceLog.reset();
@@ -151,6 +168,7 @@ void VelkorAudioProcessorEditor::createWebView() {
         trace("[LINK] opened in system browser: " + url);
     };
     webView->allowPageLoad = [this](const juce::String& url) { return allowPageLoad(url); };
+    webView->carriedFile = [this](const juce::String& url) { return carriedFile(url); };
     webView->setOpaque(true);
     addAndMakeVisible(*webView);
     lastViewSize = {};
@@ -250,9 +268,7 @@ juce::String VelkorAudioProcessorEditor::prefsJson() {
     const auto& all = settings.getAllProperties();
     juce::String json = "{";
     for (int i = 0; i < all.size(); ++i) {
-        const juce::String value = all.getAllValues()[i];
-        json += (i > 0 ? "," : "") + jsonString(all.getAllKeys()[i]) + ":" +
-                (looksNumeric(value) ? juce::String(value.getDoubleValue()) : jsonString(value));
+        json += (i > 0 ? "," : "") + jsonString(all.getAllKeys()[i]) + ":" + prefValue(all.getAllValues()[i]);
     }
     return json + "}";
 }
@@ -262,7 +278,6 @@ void VelkorAudioProcessorEditor::onReady(const juce::var&) {
     pageReady = true;
     call("setUiPrefs", prefsJson());
     sendSong();
-    processor_.clearWaitingDeltas();
     for (const auto& [id, param] : params) pushParam(id, plainValue(*param));
     call("setBuildInfo", jsonString(juce::String("v") + JucePlugin_VersionString + " (" +
                                     juce::String(VelkorAudioProcessor::versionNumber()) + ")"));
@@ -296,6 +311,15 @@ bool VelkorAudioProcessorEditor::allowPageLoad(const juce::String& url) {
     return false;
 }
 
+juce::File VelkorAudioProcessorEditor::carriedFile(const juce::String& url) {
+    const juce::String root = juce::WebBrowserComponent::getResourceProviderRoot();
+    if (!url.startsWith(root) || resourcePath(url.substring(root.length())) != "README") return {};
+    const juce::File library = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    const juce::File readme = bundledReadme(library);
+    if (readme == juce::File()) trace("[LINK] no README in the bundle of " + library.getFullPathName());
+    return readme;
+}
+
 void VelkorAudioProcessorEditor::pushChangedParams() {
     for (const auto& [id, param] : params) {
         const float value = plainValue(*param);
@@ -306,11 +330,7 @@ void VelkorAudioProcessorEditor::pushChangedParams() {
 
 void VelkorAudioProcessorEditor::timerCallback() {
     if (!pageReady || (webView == nullptr && !scriptSink)) return;
-    if (processor_.songGeneration() != songSeen) {
-        processor_.clearWaitingDeltas();
-        sendSong();
-    }
-    for (const juce::String& delta : processor_.takeWaitingDeltas()) sendDelta(delta, false);
+    if (processor_.songGeneration() != songSeen) sendSong();
     if (Meters meters; processor_.readMeters(meters)) {
         call("setPlayhead", playheadJson(meters));
         call("setScopes", scopeJson(meters));

@@ -55,8 +55,10 @@ public:
     juce::PropertiesFile& settings() { return *settings_; }
 
     // A whole new song replaced the document's: the engine takes a copy while
-    // processing is suspended, and an open window is sent the new song.
-    void songChanged();
+    // processing is suspended, with `selectedPattern` (0..99) as its current
+    // pattern when given, and an open window is sent the new song. Call it
+    // without the document lock; it takes the lock to copy the song.
+    void songChanged(int selectedPattern = -1);
 
     // What the window needs of the song; each takes the document lock and
     // releases it before returning, so no page call is made under it.
@@ -66,11 +68,6 @@ public:
     int songGeneration() const { return songGeneration_.load(); }
     double hostPpq() const { return hostPpq_.load(std::memory_order_relaxed); }
     bool readMeters(Meters& out) { return engine_->readMeters(out); }
-
-    // Deltas committed by the processor's own timer wait here for the window.
-    void setWindowOpen(bool open);
-    std::vector<juce::String> takeWaitingDeltas();
-    void clearWaitingDeltas();
 
     // Message thread, every 33 ms; tests run it between blocks.
     void timerCallback() override;
@@ -105,7 +102,7 @@ private:
     ParamReader paramReader_;
     std::unique_ptr<Engine, EngineDeleter> engine_;
     Document document_;
-    std::recursive_mutex documentLock_;
+    std::mutex documentLock_;  // every use of document_ holds it
 
     bool prepared_ = false;
     int blockSize_ = 32;  // the largest piece the engine is prepared for
@@ -123,9 +120,6 @@ private:
     std::unique_ptr<juce::FileLogger> log_;
     std::unique_ptr<juce::PropertiesFile> settings_;
     std::atomic<int> songGeneration_{0};
-    int pendingSelectedPattern_ = -1;  // a restored state's selected pattern, for the hand-over
-    bool windowOpen_ = false;
-    std::vector<juce::String> waitingDeltas_;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelkorAudioProcessor)
 };

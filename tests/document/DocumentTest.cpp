@@ -330,8 +330,6 @@ TEST(DocumentEngine, ReturnedBuffersAreFreedAtTheNextOperation) {
 
 TEST(DocumentAdopt, NewSongClearsHistoryAndCursorButKeepsRecordingOptions) {
     Document doc;
-    int calls = 0;
-    doc.songChanged = [&] { ++calls; };
     Document::Step step;
     doc.setCell(step, 0, 0, 0, note(856));
     doc.commit(std::move(step), nullptr);
@@ -345,7 +343,6 @@ TEST(DocumentAdopt, NewSongClearsHistoryAndCursorButKeepsRecordingOptions) {
     EXPECT_TRUE(doc.redoSteps.empty());
     EXPECT_EQ(doc.undoBytes, 0u);
     EXPECT_EQ(doc.rev, 3u);
-    EXPECT_EQ(calls, 1);
     EXPECT_EQ(doc.cursor.row, 0);
     EXPECT_EQ(doc.cursor.sample, 1);
     EXPECT_FALSE(doc.cursor.edit);

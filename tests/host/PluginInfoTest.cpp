@@ -91,5 +91,10 @@ TEST_F(PluginInfo, HostLogStartsWithItsWelcomeAndVersionLine) {
               std::string::npos);
 }
 
+// The window's README link opens the README that the installed bundle carries.
+TEST(PluginBundle, CarriesTheReadme) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(bundlePath() + "/Contents/Resources/README.md"));
+}
+
 }  // namespace
 }  // namespace vk77::test

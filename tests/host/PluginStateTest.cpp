@@ -51,7 +51,7 @@ std::string hostLog() {
 // Everything the MOD image cannot hold: a pattern the order list misses, a
 // 14-bit low plane, a synth instrument and slice markers.
 Module richSong() {
-    Module song = busySong();
+    Module song = loopedSong();
     song.patterns[size_t(cellIndex(97, 10, 2))] = Note{428, 2, 0xC, 0x30};
     for (int i = 0; i < song.samples[2].length; ++i)
         song.chipLo[slotAddress(2) + uint32_t(i)] = int8_t(i % 63 - 31);
@@ -84,7 +84,7 @@ TEST(PluginState, SaveAndRestoreKeepTheWholeSong) {
 }
 
 TEST(PluginState, ParametersAreRestoredByIdAndBadOnesDroppedAndLogged) {
-    const std::string songBytes = asText(songBlob(busySong()));
+    const std::string songBytes = asText(songBlob(loopedSong()));
     const std::string file = tempPath("params-state.bin");
     writeBytes(file, wrapped(stateXml(songBytes,
                                       "<Velkor77><PARAM id=\"/Velkor77/Sync/LPB\" value=\"7\"/>"
@@ -106,8 +106,8 @@ TEST(PluginState, ParametersAreRestoredByIdAndBadOnesDroppedAndLogged) {
 // A damaged state changes nothing: the song from before stays, and so do
 // the parameters; the log says why.
 TEST(PluginState, DamagedStatesLeaveSongAndParametersAlone) {
-    const std::string goodSong = writeSongFile(busySong(), tempPath("good.mod"));
-    const std::string original = asText(songBlob(busySong()));
+    const std::string goodSong = writeSongFile(loopedSong(), tempPath("good.mod"));
+    const std::string original = asText(songBlob(loopedSong()));
     std::string lyingChunk = asText(songBlob(richSong()));
     lyingChunk[lyingChunk.size() - 10] = char(0x7f);  // the last chunk claims more than there is
     std::string futureSlices = asText(songBlob(richSong()));

@@ -34,7 +34,7 @@ int sine(int i) {
 
 }  // namespace
 
-Module busySong() {
+Module loopedSong() {
     Module song;
     song.name = "host test";
     writeSample(song, 0, 64, 0, square);

@@ -1,5 +1,5 @@
-// A busy four-track song written to a file for the host tests: every track
-// plays a looped sample with effects on many rows.
+// The host and plug-in tests' song: every track plays a looped sample with
+// effects on many rows (the engine tests' busySong is another, denser one).
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace vk77::test {
 
-Module busySong();
+Module loopedSong();
 // Writes `song` as a MOD file (or, with chunks, as a song blob) and returns `path`.
 std::string writeSongFile(const Module& song, const std::string& path, bool asBlob = false);
 

@@ -46,8 +46,10 @@ public:
     double bpm = 125.0;
 };
 
-void restoreSong(VelkorAudioProcessor& processor, const Module& song) {
+// A saved state with `song`, and `selectedPattern` when it is not negative.
+void restoreSong(VelkorAudioProcessor& processor, const Module& song, int selectedPattern = -1) {
     juce::XmlElement state("Velkor77State");
+    if (selectedPattern >= 0) state.setAttribute("patternSelected", selectedPattern);
     const auto mod = saveMod(song);
     state.createNewChildElement("Song")->addTextElement(juce::Base64::toBase64(mod.data(), mod.size()));
     juce::MemoryBlock bytes;
@@ -60,11 +62,11 @@ void setParam(VelkorAudioProcessor& processor, const juce::String& name, float p
     param->setValueNotifyingHost(param->convertTo0to1(plain));
 }
 
-// A processor playing the busy test song free on its own tempo.
+// A processor playing the looped test song free on its own tempo.
 class PlayingProcessor {
 public:
     explicit PlayingProcessor(int preparedBlock) {
-        restoreSong(processor, test::busySong());
+        restoreSong(processor, test::loopedSong());
         setParam(processor, "Sync/Mode", 2.0f);  // FREE
         processor.setPlayHead(&head);
         processor.prepareToPlay(48000.0, preparedBlock);
@@ -127,6 +129,30 @@ TEST(Processor, AudioCallbackNeverTouchesTheHeapAfterPreparation) {
     }
     EXPECT_EQ(heapCalls.load(), 0);
     EXPECT_GT(sent, 0);
+}
+
+int savedSelectedPattern(VelkorAudioProcessor& processor) {
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    return juce::AudioProcessor::getXmlFromBinary(saved.getData(), int(saved.getSize()))
+        ->getIntAttribute("patternSelected", -1);
+}
+
+// The restored song reaches the engine after the document has let go of it,
+// with the saved pattern selected when it is one of the song's 100.
+TEST(Processor, ARestoredStateHandsItsSongAndSelectedPatternToTheEngine) {
+    Module song = test::loopedSong();
+    song.name = "restored";
+    for (const auto& [selected, expected] : {std::pair{7, 7}, std::pair{150, 0}}) {
+        VelkorAudioProcessor processor;
+        const int generation = processor.songGeneration();
+        restoreSong(processor, song, selected);
+        EXPECT_EQ(processor.songGeneration(), generation + 1);
+        EXPECT_EQ(savedSelectedPattern(processor), expected) << selected;
+        juce::String snapshot, report;
+        processor.songForPage(snapshot, report);
+        EXPECT_TRUE(snapshot.contains("\"name\":\"restored\""));
+    }
 }
 
 std::vector<juce::String> midiOutLogLines() {

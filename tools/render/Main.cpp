@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,9 @@ int64_t clockOf(const Params& p) {
 
 void printTrace(const Module& song, const RenderOptions& o) {
     SongWalk walk(song, o.rate, clockOf(o.params));
-    while (walk.step()) {
+    const int64_t end =
+        o.seconds > 0.0 ? std::llround(o.seconds * o.rate) : std::numeric_limits<int64_t>::max();
+    while (walk.nextTickSample() < end && walk.step()) {
         const TickTrace t = traceTick(walk.replayer());
         for (int v = 0; v < kTracks; ++v) {
             const VoiceTrace& voice = t.voices[size_t(v)];
