@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Command.h"
+#include "engine/CommandIntake.h"
 #include "engine/SpscRing.h"
 #include "song/Module.h"
 
@@ -42,19 +42,7 @@ public:
 
     // One piece of the song before and after an edit; only the fields of `kind` mean anything.
     struct Change {
-        enum Kind : int {
-            Cell = 0,
-            Order = 1,
-            SongLength = 2,
-            SampleHeader = 3,
-            SampleData = 4,
-            SongName = 5,
-            Slices = 6,
-            SliceKeys = 7,
-            Synth = 8,
-        };
-
-        int kind = Cell;
+        CommandKind kind = CommandKind::Cell;
         int index = 0;  // pattern of a cell, order position, or 0-based slot
         int row = 0;
         int track = 0;
@@ -177,9 +165,9 @@ private:
 
     const Note& cellOf(int pattern, int row, int track) const;
     void applyChange(const Change& c, bool forward, Delta& delta);
-    void applySampleData(const Change& c, bool forward);
+    // Writes `command` into the song through the engine's own applier, then sends it.
+    void applyAndSend(const Command& command);
     void applySlices(const Change& c, bool forward);
-    void applySynth(const Change& c, bool forward);
     void recountPatterns();
     void takeIntoUndo(Step&& step);
     void clearOverflow();
@@ -208,8 +196,8 @@ private:
     std::string opSlotLater(const Json& op, std::string* delta);
 
     bool needsSilentStart(int slot, const SampleHdr& hdr) const;
-    void jamNote(const Json& op, Command& jam, std::string& err) const;
-    void jamSlice(const Json& op, Command& jam, std::string& err) const;
+    void jamNote(const Json& op, JamRequest& jam, std::string& err) const;
+    void jamSlice(const Json& op, JamRequest& jam, std::string& err) const;
     // A slot's 8-bit and low bytes within its length; `low` stays empty for an 8-bit slot.
     void slotBytes(int slot, std::vector<int8_t>& data, std::vector<int8_t>& low) const;
 };

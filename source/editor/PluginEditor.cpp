@@ -6,6 +6,7 @@
 
 #include "PanelData.h"
 #include "document/MeterMessages.h"
+#include "editor/WebViewLeftovers.h"
 #include "json/Json.h"
 #include "plugin/PluginProcessor.h"
 
@@ -77,6 +78,7 @@ VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& pro
     trace("[EDITOR] constructed; WebView2 runtime n/a (not Windows); primary display scale " +
           juce::String(primaryDisplayScale(), 2) + "; build " + JucePlugin_VersionString + "-" + kBuildStamp);
 
+    setOpaque(true);
     constrainer.setSizeLimits(640, 512, 1920, 1536);
     setConstrainer(&constrainer);
     setResizable(true, true);
@@ -89,7 +91,9 @@ VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& pro
 
 VelkorAudioProcessorEditor::~VelkorAudioProcessorEditor() {
     stopTimer();
+    const bool hadWebView = webView != nullptr;
     webView.reset();
+    if (hadWebView) sweepWebViewLeftovers();
     setConstrainer(nullptr);
     traceLog.reset();
 }
@@ -163,6 +167,9 @@ void VelkorAudioProcessorEditor::createWebView() {
     struct sigaction current {};
     if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
         std::signal(SIGPIPE, SIG_IGN);
+    // What a window that ended abruptly left behind goes now; this window's
+    // own goes when it closes.
+    sweepWebViewLeftovers();
     webView = std::make_unique<QAWWebView>(webViewOptions());
     webView->onExternalLink = [this](const juce::String& url) {
         trace("[LINK] opened in system browser: " + url);
@@ -191,10 +198,10 @@ void VelkorAudioProcessorEditor::trace(const juce::String& text) {
 
 void VelkorAudioProcessorEditor::sendSong() {
     juce::String snapshot, report;
-    processor_.songForPage(snapshot, report);
+    const int generation = processor_.songForPage(snapshot, report);
     call("setSong", snapshot);
     call("setPtSafe", report);
-    songSeen = processor_.songGeneration();
+    songSeen = generation;
 }
 
 void VelkorAudioProcessorEditor::sendDelta(const juce::String& delta, bool forceReport) {
@@ -337,6 +344,11 @@ void VelkorAudioProcessorEditor::timerCallback() {
         call("setHostPpq", hostBeatText(processor_.hostPpq()));
     }
     pushChangedParams();
+}
+
+// The page's own background, shown until the web view's window appears.
+void VelkorAudioProcessorEditor::paint(juce::Graphics& g) {
+    g.fillAll(juce::Colours::black);
 }
 
 void VelkorAudioProcessorEditor::resized() {

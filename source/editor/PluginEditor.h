@@ -58,6 +58,7 @@ public:
     std::function<void(const juce::String& script)> scriptSink;
 
     void timerCallback() override;
+    void paint(juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
     void visibilityChanged() override;

@@ -130,10 +130,11 @@ void VelkorAudioProcessor::songChanged(int selectedPattern) {
     ++songGeneration_;
 }
 
-void VelkorAudioProcessor::songForPage(juce::String& snapshot, juce::String& safetyReport) {
+int VelkorAudioProcessor::songForPage(juce::String& snapshot, juce::String& safetyReport) {
     const std::lock_guard<std::mutex> lock(documentLock_);
     snapshot = document_.snapshotJson();
     safetyReport = document_.ptSafeJson(paramReader_.bits14());
+    return songGeneration_.load();
 }
 
 juce::String VelkorAudioProcessor::ptSafeReport() {

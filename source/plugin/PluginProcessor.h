@@ -13,6 +13,7 @@
 #include "document/Document.h"
 #include "engine/Engine.h"
 #include "engine/Params.h"
+#include "plugin/MidiOutBuffer.h"
 #include "plugin/PluginParameters.h"
 
 namespace vk77 {
@@ -30,6 +31,10 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // Silent, with the latency unchanged; the notes sent before end, and the
+    // incoming MIDI goes nowhere.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -43,7 +48,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // Named because hosts and validators expect every program to have a name.
+    const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& destData) override;
@@ -61,8 +67,10 @@ public:
     void songChanged(int selectedPattern = -1);
 
     // What the window needs of the song; each takes the document lock and
-    // releases it before returning, so no page call is made under it.
-    void songForPage(juce::String& snapshot, juce::String& safetyReport);
+    // releases it before returning, so no page call is made under it. The
+    // snapshot comes with the song generation it belongs to, read under the
+    // same lock, so a song replaced meanwhile is not taken as sent.
+    int songForPage(juce::String& snapshot, juce::String& safetyReport);
     juce::String ptSafeReport();
     juce::String editSong(const juce::String& op, juce::String& delta);
     int songGeneration() const { return songGeneration_.load(); }
@@ -88,8 +96,6 @@ private:
     void followBoard();
     Transport readTransport(std::optional<std::pair<double, double>>& loop);
     void collectMidi(const juce::MidiBuffer& midi);
-    // The host's buffer then carries what the engine sent, and nothing else.
-    void writeMidiOut(juce::MidiBuffer& midi) const;
     void logMidiDrops();
     void runPiece(juce::AudioBuffer<float>& buffer, const Transport& transport, const Piece& piece);
     void runPart(juce::AudioBuffer<float>& buffer, const Transport& transport, int start, int count,
@@ -113,6 +119,7 @@ private:
     bool boardMeasured_ = true;
     std::vector<MidiEv> midiIn_;
     std::vector<MidiEv> pieceMidi_;
+    MidiOutBuffer midiOut_;
     juce::AudioBuffer<float> scratch_;  // buses the host does not supply
     std::atomic<double> hostPpq_{0.0};
     int64_t loggedMidiDrops_ = 0;  // the engine's drop count at the last "[MIDI OUT]" line

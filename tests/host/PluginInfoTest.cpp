@@ -34,7 +34,7 @@ TEST_F(PluginInfo, IdentityAsAHostSeesIt) {
     for (const char* line :
          {"name: Velkor '77", "vendor: Quorvane Audio Works", "category: Instrument|Sampler",
           "version: 0.8.1", "instrument: yes", "accepts MIDI: yes", "produces MIDI: yes", "latency: 16",
-          "editor: yes", "programs: 1", "program 0: \"\"", "input buses: 0"})
+          "editor: yes", "programs: 1", "program 0: \"Default\"", "input buses: 0"})
         EXPECT_TRUE(has(line)) << "missing '" << line << "' in:\n" << result_->output;
 }
 

@@ -111,6 +111,28 @@ TEST_F(Bridge, SongEditsAnswerWithADeltaAnErrorOrNothing) {
     EXPECT_TRUE(scripts_.isEmpty()) << scripts_.joinIntoString("\n");
 }
 
+// A host restores a project while the window is sending the song to the
+// page: the restored song follows on the next tick.
+TEST_F(Bridge, ASongRestoredWhileTheSongIsSentFollowsOnTheNextTick) {
+    juce::MemoryBlock state;
+    processor_.getStateInformation(state);
+    bool restored = false;
+    editor_->scriptSink = [&](const juce::String& script) {
+        scripts_.add(script);
+        if (restored || !script.contains("window.setSong(")) return;
+        restored = true;
+        processor_.setStateInformation(state.getData(), int(state.getSize()));
+    };
+    editor_->onReady({});
+    ASSERT_TRUE(restored);
+    scripts_.clear();
+    editor_->timerCallback();
+    EXPECT_EQ(callsTo("setSong").size(), 1);
+    scripts_.clear();
+    editor_->timerCallback();
+    EXPECT_TRUE(callsTo("setSong").isEmpty());
+}
+
 TEST_F(Bridge, OnlyThePageIsServed) {
     for (const char* path : {"", "/", "/panel.html", "/index.html"}) {
         const auto r = editor_->resource(path);
