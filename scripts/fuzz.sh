@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each in turn.
-#   scripts/fuzz.sh [seconds per target] [json|mod|synth|state|foreign|pick|clip ...]
+#   scripts/fuzz.sh [seconds per target] [json|mod|synth|state|sample|foreign|pick|clip ...]
 # VK77_FUZZ_BUILD sets the build directory, VK77_FUZZ_JOBS the build's parallelism.
 # Corpora grow under the build directory; crashing inputs land in its crashes/ folder.
 set -euo pipefail
@@ -9,7 +9,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(json mod synth state foreign pick clip)
+[ ${#targets[@]} -eq 0 ] && targets=(json mod synth state sample foreign pick clip)
 build=${VK77_FUZZ_BUILD:-$here/build-fuzz}
 jobs=${VK77_FUZZ_JOBS:-2}
 

@@ -92,8 +92,7 @@ VelkorAudioProcessor::~VelkorAudioProcessor() {
 void VelkorAudioProcessor::installDocumentHooks() {
     document_.clipboardWrite = writeClipboard;
     document_.clipboardRead = readClipboard;
-    document_.commandRing = &engine_->commandRing();
-    document_.returnRing = &engine_->returnRing();
+    document_.link.connect(&engine_->commandRing(), &engine_->returnRing());
 }
 
 juce::File VelkorAudioProcessor::getLogDirectory() {
@@ -155,8 +154,8 @@ juce::String VelkorAudioProcessor::editSong(const juce::String& op, juce::String
 void VelkorAudioProcessor::timerCallback() {
     {
         const std::lock_guard<std::mutex> lock(documentLock_);
-        document_.freeReturned();
-        document_.flushOverflow();
+        document_.link.freeReturned();
+        document_.link.flushOverflow();
     }
     logMidiDrops();
 }

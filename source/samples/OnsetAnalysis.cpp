@@ -122,7 +122,7 @@ std::vector<float> detectionFunction(const std::vector<double>& levels, int fram
 std::vector<int32_t> candidatePeaks(const std::vector<float>& odf, double rate, int hop) {
     const int frames = int(odf.size()) - 1;
     const auto framesFor = [&](double seconds) {
-        return int(std::max<int64_t>(int64_t(std::round(seconds * rate / hop)), 1));
+        return int(std::clamp(std::round(seconds * rate / hop), 1.0, double(1 << 30)));
     };
     const int near = framesFor(0.015), wide = framesFor(0.1);
     std::vector<double> sums(odf.size() + 1, 0.0);

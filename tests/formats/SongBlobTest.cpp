@@ -98,7 +98,7 @@ struct LoadedDoc {
 
     void expectUntouched(const std::string& what) {
         EXPECT_EQ(test::songDiff(doc.song, before), "") << what;
-        EXPECT_EQ(doc.undoSteps.size(), 1u) << what;
+        EXPECT_EQ(doc.history.undoSteps().size(), 1u) << what;
         EXPECT_EQ(doc.cursor.row, 9) << what;
         EXPECT_EQ(doc.cursor.sample, 3) << what;
     }
@@ -114,7 +114,7 @@ TEST(SongBlob, DefaultSongIsAnImageAndAnEmptyExtraChunk) {
     LoadedDoc loaded;
     EXPECT_EQ(loaded.load(blob), "");
     EXPECT_EQ(test::songDiff(loaded.doc.song, Module{}), "");
-    EXPECT_TRUE(loaded.doc.undoSteps.empty());
+    EXPECT_TRUE(loaded.doc.history.undoSteps().empty());
     EXPECT_EQ(loaded.doc.cursor.row, 0);
 }
 

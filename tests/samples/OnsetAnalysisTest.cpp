@@ -215,7 +215,7 @@ TEST(OnsetPicking, AnyBytesAtAnyRateGiveOrderedOnsetsInsideTheSample) {
     for (const int32_t length : {1, 2, 3, 63, 64, 700, 5000, 40000}) {
         std::vector<int8_t> bytes(static_cast<size_t>(length));
         for (int8_t& b : bytes) b = int8_t(byte(random) / (random() % 4 + 1));
-        for (const double rate : {1e-3, 1.0, 100.0, 4143.6, 16574.3, 1e6, 1e12}) {
+        for (const double rate : {1e-3, 1.0, 100.0, 4143.6, 16574.3, 1e6, 1e12, 1e300}) {
             const OnsetAnalysis a = analyseOnsets(bytes.data(), length, rate);
             ASSERT_TRUE(a.valid);
             const std::vector<Onset> onsets = pickOnsets(a, 5);

@@ -25,7 +25,7 @@
 namespace vk77 {
 namespace {
 
-constexpr int kBlock = 1024;           // samples per engine call
+constexpr int kBlock = 4096;           // samples per engine call
 constexpr int64_t kProgressFrom = 30;  // seconds of audio before progress is worth showing
 
 std::string loadSong(const std::string& path, Module& song) {
