@@ -16,13 +16,6 @@ int8_t clampSigned(int8_t v) {
     return int8_t(std::clamp<int>(v, -63, 63));
 }
 
-bool hasExtension(const SynthIns& ins) {
-    return ins.clock != 0 || ins.reso != 0 || ins.envFilter != 0 || ins.velFilter != 0 ||
-           ins.wheelTarget != 0 || ins.wheelAmount != 0 || ins.lfoShape != 0 || ins.lfoRate != 0 ||
-           ins.lfoFilter != 0 || ins.lfoSquare != 0 || ins.lfoWave != 0 || ins.waveSlot != 0 ||
-           ins.waveFrames != 1 || ins.waveStart != 0 || ins.waveScan != 0;
-}
-
 void readHeader(const uint8_t* b, SynthIns& ins) {
     ins.volume = b[0];
     ins.waveLength = b[1] & 7;
@@ -128,6 +121,13 @@ void writeExtension(const SynthIns& ins, uint8_t* d) {
 
 }  // namespace
 
+bool synthHasExtension(const SynthIns& ins) {
+    return ins.clock != 0 || ins.reso != 0 || ins.envFilter != 0 || ins.velFilter != 0 ||
+           ins.wheelTarget != 0 || ins.wheelAmount != 0 || ins.lfoShape != 0 || ins.lfoRate != 0 ||
+           ins.lfoFilter != 0 || ins.lfoSquare != 0 || ins.lfoWave != 0 || ins.waveSlot != 0 ||
+           ins.waveFrames != 1 || ins.waveStart != 0 || ins.waveScan != 0;
+}
+
 void synthSanitize(SynthIns& ins) {
     ins.waveLength = std::min<uint8_t>(ins.waveLength, 5);
     ins.volume = std::min<uint8_t>(ins.volume, 64);
@@ -161,7 +161,7 @@ void synthSanitize(SynthIns& ins) {
 std::vector<uint8_t> synthToBytes(const SynthIns& ins) {
     const size_t steps = ins.plistLength;
     const size_t stepsEnd = kHeaderBytes + kStepBytes * steps;
-    const bool extended = hasExtension(ins);
+    const bool extended = synthHasExtension(ins);
     std::vector<uint8_t> bytes(stepsEnd + (extended ? 5 + kExtensionDataBytes : 0));
     writeHeader(ins, bytes.data());
     for (size_t k = 0; k < steps; ++k) writeStep(ins.plist[k], bytes.data() + kHeaderBytes + kStepBytes * k);
