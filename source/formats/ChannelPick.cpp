@@ -23,18 +23,6 @@ std::string pickedTag(const ModLayout& layout) {
     return "M.K.";
 }
 
-// Where channel `channel`'s cell of `row` in song pattern `pattern` lies.
-uint64_t cellOffset(const ModLayout& layout, int pattern, int row, int channel) {
-    if (layout.paired) {
-        const uint64_t block = uint64_t(2 * pattern + (channel > 3 ? 1 : 0));
-        return layout.patternOffset + block * kPatternBytes +
-               uint64_t(row * kTracks + channel % kTracks) * kCellBytes;
-    }
-    return layout.patternOffset +
-           (uint64_t(pattern) * kCellsPerPattern + uint64_t(row) * kTracks) * uint64_t(layout.channels) +
-           uint64_t(channel) * kCellBytes;
-}
-
 bool isZero(const uint8_t* cell) {
     return (cell[0] | cell[1] | cell[2] | cell[3]) == 0;
 }
@@ -72,8 +60,8 @@ std::string pickChannels(const uint8_t* data, size_t size, const ChannelPick& pi
     for (int p = 0; p < layout.patternCount; ++p) {
         for (int row = 0; row < kRows; ++row) {
             for (const ChannelPick::Track& t : pick.tracks) {
-                const uint8_t* a = t.a < 0 ? nullptr : data + cellOffset(layout, p, row, t.a);
-                const uint8_t* b = t.b < 0 ? nullptr : data + cellOffset(layout, p, row, t.b);
+                const uint8_t* a = t.a < 0 ? nullptr : data + modCellOffset(layout, p, row, t.a);
+                const uint8_t* b = t.b < 0 ? nullptr : data + modCellOffset(layout, p, row, t.b);
                 const uint8_t* chosen = a != nullptr && (b == nullptr || !isZero(a)) ? a : b;
                 if (a != nullptr && b != nullptr && !isZero(a) && !isZero(b)) ++busyTwice;
                 Note note = chosen == nullptr ? Note{} : unpackCell(chosen);

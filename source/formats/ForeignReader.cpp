@@ -39,21 +39,26 @@ void identityInstruments(FSong& song) {
 
 }  // namespace foreign
 
+std::string foreignFormat(const uint8_t* data, size_t size) {
+    const foreign::Rd rd(data, size);
+    if (size >= 60 && rd.holds(0, "Extended Module: ")) return "XM";
+    if (size >= 192 && rd.holds(0, "IMPM")) return "IT";
+    if (size >= 96 && rd.holds(44, "SCRM")) return "S3M";
+    return "";
+}
+
 FSong readForeign(const uint8_t* data, size_t size) {
     const foreign::Rd rd(data, size);
     FSong song;
-    if (size >= 60 && rd.holds(0, "Extended Module: ")) {
-        song.format = "XM";
+    song.format = foreignFormat(data, size);
+    if (song.format == "XM")
         foreign::readXm(rd, song);
-    } else if (size >= 192 && rd.holds(0, "IMPM")) {
-        song.format = "IT";
+    else if (song.format == "IT")
         foreign::readIt(rd, song);
-    } else if (size >= 96 && rd.holds(44, "SCRM")) {
-        song.format = "S3M";
+    else if (song.format == "S3M")
         foreign::readS3m(rd, song);
-    } else {
+    else
         song.error = "not an XM, S3M or IT module";
-    }
     return song;
 }
 

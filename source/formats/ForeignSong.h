@@ -76,6 +76,9 @@ struct FSong {
     }
 };
 
+// "XM", "IT" or "S3M" when the image carries that format's signature, else empty.
+std::string foreignFormat(const uint8_t* data, size_t size);
+
 FSong readForeign(const uint8_t* data, size_t size);
 
 namespace foreign {
