@@ -5,7 +5,7 @@
 // units, so the chip clock and the host rate never drift apart however long a
 // song plays. Each byte read that changes the voice's level is entered into its
 // BlepOut as a band-limited step placed at the fraction of an output sample
-// where the byte began; a voice whose level holds costs one ring read per
+// where the byte began; a voice whose level holds costs one read of its pending window per
 // output sample.
 //
 // DMA reads a word (two bytes) at a time. A pass counts `length` words down
