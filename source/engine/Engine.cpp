@@ -77,10 +77,11 @@ void Engine::setSong(const Module& module) {
 }
 
 void Engine::resetSong(int pos, int row, bool patternMode, int pattern) {
-    if (chipStale_ || replayer_.chipDirty) {
+    if (chipStale_) {
         chip_.load(song_);
         chipStale_ = false;
-        replayer_.chipDirty = false;
+    } else {
+        chip_.rewind(song_, 0);  // only what the invert loop changed
     }
     chip_.clearSynthWaves();
     paula_.reset();

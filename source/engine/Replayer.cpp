@@ -493,10 +493,7 @@ void Replayer::invertLoop(Channel& ch, int speed) {
     ch.waveStart = next;
     // The silent region and the synth buffers are shared by every voice: only sample data is inverted.
     if (uint32_t(next) >= kSilentAddress) return;
-    const uint32_t a = uint32_t(next) & chip->mask;
-    chip->chip[a] = int8_t(~chip->chip[a]);
-    chip->chipLo[a] = int8_t(-chip->chipLo[a]);
-    chipDirty = true;
+    chip->invert(uint32_t(next));
 }
 
 void Replayer::patternLoop(Channel& ch, int count) {

@@ -123,7 +123,6 @@ struct Replayer {
     uint8_t pattDelTime = 0;
     uint8_t pattDelTime2 = 0;
     uint16_t dmaConTemp = 0;
-    bool chipDirty = false;  // the invert loop has changed ChipRam
     bool jamTrigger = false;
     // How far into the present tick (0..1) the last live note started: a
     // clocked synth starts its frames there so that they stay on the tick grid.
