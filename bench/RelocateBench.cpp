@@ -60,7 +60,8 @@ void EngineRelocateAfterInvertLoop(benchmark::State& state) {
 BENCHMARK(EngineRelocateAfterInvertLoop);
 
 // The busy song's patterns over 128 positions at LPB 16; the host jumps
-// between the start of position `range(0)` and the next one, after it has been
+// between the last row of position `range(0)` and that of the next one, the
+// most ticks a relocation replays from a position start, after it has been
 // there once.
 void EngineRelocateIn128Positions(benchmark::State& state) {
     vk77::Module song = vk77::test::busySong();
@@ -68,7 +69,7 @@ void EngineRelocateIn128Positions(benchmark::State& state) {
     for (int p = 0; p < vk77::kMaxOrders; ++p) song.orders[size_t(p)] = uint8_t(p % 4 == 3 ? 1 : p % 4);
     Host host(song, 16);
     constexpr double kBeatsPerPosition = 64.0 / 16;
-    const double at = double(state.range(0)) * kBeatsPerPosition;
+    const double at = double(state.range(0) + 1) * kBeatsPerPosition - 0.25;
     host.playAt(at + kBeatsPerPosition);
     int i = 0;
     for (auto _ : state) host.playAt(at + (i++ & 1) * kBeatsPerPosition);

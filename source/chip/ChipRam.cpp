@@ -5,13 +5,14 @@
 namespace vk77 {
 
 ChipRam::ChipRam() {
-    inverted_.reserve(kInversionJournal);
+    journal_.reserve(kInversionJournal);
 }
 
 void ChipRam::load(const Module& song) {
     std::copy_n(song.chip.begin(), std::min(song.chip.size(), chip.size()), chip.begin());
     std::copy_n(song.chipLo.begin(), std::min(song.chipLo.size(), chipLo.size()), chipLo.begin());
-    inverted_.clear();
+    journal_.clear();
+    carried_ = 0;
     lost_ = false;
 }
 
@@ -34,8 +35,16 @@ void ChipRam::flip(uint32_t address) {
 void ChipRam::invert(uint32_t address) {
     const uint32_t a = address & mask;
     flip(a);
-    if (inverted_.size() < kInversionJournal) {
-        inverted_.push_back(a);
+    if (carried_ < journal_.size()) {
+        if (journal_[carried_] == a) {
+            ++carried_;
+            return;
+        }
+        journal_.resize(carried_);
+    }
+    if (journal_.size() < kInversionJournal) {
+        journal_.push_back(a);
+        ++carried_;
     } else {
         lost_ = true;
     }
@@ -44,19 +53,19 @@ void ChipRam::invert(uint32_t address) {
 // A byte's inversions undo each other in pairs, in any order, so the state
 // after `count` of them is the song's byte flipped by each of the first `count`.
 void ChipRam::rewind(const Module& song, size_t count) {
-    count = std::min(count, inverted_.size());
     if (lost_) {
         std::copy(song.chip.begin(), song.chip.end(), chip.begin());
         std::copy(song.chipLo.begin(), song.chipLo.end(), chipLo.begin());
         lost_ = false;
     } else {
-        for (const uint32_t a : inverted_) {
+        for (size_t k = 0; k < carried_; ++k) {
+            const uint32_t a = journal_[k];
             chip[a] = song.chip[a];
             chipLo[a] = song.chipLo[a];
         }
     }
-    inverted_.resize(count);
-    for (const uint32_t a : inverted_) flip(a);
+    carried_ = std::min(count, journal_.size());
+    for (size_t k = 0; k < carried_; ++k) flip(journal_[k]);
 }
 
 }  // namespace vk77

@@ -10,7 +10,7 @@
 
 namespace vk77 {
 
-constexpr size_t kInversionJournal = size_t(1) << 18;  // inversions remembered between two loads
+constexpr size_t kInversionJournal = size_t(1) << 18;  // inversions remembered from one load on
 
 struct ChipRam {
     std::vector<int8_t> chip = std::vector<int8_t>(kChipSize);    // 8-bit plane
@@ -30,18 +30,22 @@ struct ChipRam {
     // The invert loop's change to one byte: the 8-bit plane's bits flipped,
     // the low plane negated.
     void invert(uint32_t address);
-    // Inversions since the last load.
-    size_t inversions() const { return inverted_.size(); }
-    // The bytes as the song has them after its first `count` inversions since
-    // the last load (at most inversions()): only the bytes the invert loop
-    // changed are touched, unless more changed than the journal holds.
+    // How many of the journal's inversions the bytes now carry.
+    size_t inversions() const { return carried_; }
+    // The bytes as the song has them after the journal's first `count`
+    // inversions: only the bytes the invert loop changed are touched, unless
+    // more changed than the journal holds. The journal itself stays, so that
+    // playing the same ticks again follows it.
     void rewind(const Module& song, size_t count);
 
 private:
     void flip(uint32_t address);
 
-    std::vector<uint32_t> inverted_;  // addresses in the order inverted, reserved at construction
-    bool lost_ = false;               // an inversion found the journal full: only a whole load restores
+    // Every inversion since the last load, in order; an inversion that does
+    // not repeat the journal's next one replaces the rest of it.
+    std::vector<uint32_t> journal_;  // addresses, reserved at construction
+    size_t carried_ = 0;             // the bytes carry journal_[0..carried_)
+    bool lost_ = false;              // an inversion found the journal full: only a whole load restores
 };
 
 }  // namespace vk77

@@ -581,6 +581,7 @@ void Replayer::doRetrg(Channel& ch) {
 }
 
 void Replayer::jam(int track, int period, int slot, int volume, int32_t offset, double tickPhase) {
+    ++liveChanges_;
     events_.clear();
     jamPhase = tickPhase;
     Channel& ch = channels[track];
@@ -620,7 +621,13 @@ void Replayer::jam(int track, int period, int slot, int volume, int32_t offset, 
     if (isSynth(ch)) synth->liveNote(*this, track);
 }
 
+void Replayer::queuePattern(int p) {
+    pendingPattern = int8_t(p);
+    ++liveChanges_;
+}
+
 void Replayer::silenceTrack(int track) {
+    ++liveChanges_;
     channels[track].volume = 0;
     paula->voices[track].volume = 0;
 }

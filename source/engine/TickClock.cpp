@@ -46,24 +46,33 @@ int64_t TickClock::followFrom(int64_t at, double beat, double samplesPerBeat, in
     grid_ = Grid{at, beat, samplesPerBeat, ticksPerBeat, firstTickAt(beat, ticksPerBeat), patternMode};
     lastTick_ = dueSample(grid_.next - 1);
     run_ = RunState::FollowHost;
+    ++epoch_;
     return std::max<int64_t>(grid_.next, 0);
 }
 
 void TickClock::retempo(int64_t at, double beat, double samplesPerBeat, int ticksPerBeat) {
     const int64_t next = ticksPerBeat == grid_.ticksPerBeat ? grid_.next : firstTickAt(beat, ticksPerBeat);
     grid_ = Grid{at, beat, samplesPerBeat, ticksPerBeat, next, grid_.patternMode};
+    ++epoch_;
 }
 
 void TickClock::startPanel(int64_t at, double samplesPerBeat, int ticksPerBeat, bool patternMode) {
     grid_ = Grid{at, 0.0, samplesPerBeat, ticksPerBeat, 0, patternMode};
     lastTick_ = at;
     run_ = RunState::PanelPlay;
+    ++epoch_;
 }
 
 void TickClock::startFree(int64_t at) {
     freeNext_ = at * paulaClock_;
     lastTick_ = at;
     run_ = RunState::Free;
+    ++epoch_;
+}
+
+void TickClock::stop() {
+    run_ = RunState::Stopped;
+    ++epoch_;
 }
 
 bool TickClock::fire(int64_t at) {

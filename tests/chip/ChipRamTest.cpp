@@ -36,6 +36,17 @@ TEST(ChipRam, RewindsTheInvertLoopsChangesOnly) {
         chip->rewind(*song, 0);
         EXPECT_EQ(chip->chip, song->chip);
         EXPECT_EQ(chip->chipLo, song->chipLo);
+        // Playing the same inversions again follows the journal, and a rewind
+        // can go as far as it reaches; a different one replaces its rest.
+        for (const uint32_t a : {5u, 6u, 7u}) chip->invert(a);
+        chip->rewind(*song, 4);
+        EXPECT_EQ(chip->chip[5], song->chip[5]);
+        EXPECT_EQ(chip->chip[7], int8_t(~song->chip[7]));
+        chip->rewind(*song, 1);
+        chip->invert(9);
+        chip->rewind(*song, 4);
+        EXPECT_EQ(chip->inversions(), 2u);
+        EXPECT_EQ(chip->chip[9], int8_t(~song->chip[9]));
     }
 }
 
