@@ -23,7 +23,13 @@ int64_t firstTickAt(double beat, int ticksPerBeat) {
     return int64_t(std::ceil(beat * ticksPerBeat - 1e-9));
 }
 
+// The next free-running tick keeps its time in samples when the clock, and
+// with it the unit of that time, changes under a running song.
 void TickClock::prepare(int32_t sampleRate, int64_t paulaClock) {
+    if (paulaClock != paulaClock_) {
+        const __int128 scaled = __int128(freeNext_) * paulaClock + paulaClock_ / 2;
+        freeNext_ = int64_t(scaled / paulaClock_);
+    }
     sampleRate_ = sampleRate;
     paulaClock_ = paulaClock;
 }

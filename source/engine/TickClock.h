@@ -35,6 +35,7 @@ public:
         bool patternMode = false;
     };
 
+    // The rate and Paula clock the ticks are timed in; a running song keeps its place.
     void prepare(int32_t sampleRate, int64_t paulaClock);
     // Stopped, ticks nowhere.
     void reset() { stop(); }

@@ -346,6 +346,32 @@ TEST(Engine, FreeRunningFollowsTheSongsTempoAtAnyHostTempo) {
     }
 }
 
+// A board clock changed while the song runs free keeps its tempo: the ticks
+// go on at the song's pace (20 ms at 125 BPM), in either direction.
+TEST(Engine, FreeRunningKeepsItsTempoWhenTheBoardClockChanges) {
+    for (const bool toNtsc : {true, false}) {
+        SCOPED_TRACE(toNtsc ? "PAL to NTSC" : "NTSC to PAL");
+        test::ReplayerRig song;
+        song.song.songLength = kMaxOrders;
+        song.put(0, 0, 0, 0, 0xF, 0x01);  // a row per tick
+        EngineRig rig;
+        rig.engine->params.sync = SyncMode::Free;
+        rig.engine->params.ntsc = !toNtsc;
+        rig.engine->setBoard();
+        rig.engine->setSong(song.song);
+        const auto ticks = [&rig] {
+            const Replayer& r = rig.engine->replayer();
+            return r.shownPos * kRows + r.shownRow;
+        };
+        rig.run(0.0, kBpm, 60 * EngineRig::kRate);
+        const int before = ticks();
+        rig.engine->params.ntsc = toNtsc;
+        rig.engine->setBoard();
+        rig.run(0.0, kBpm, EngineRig::kRate / 4);
+        EXPECT_NEAR(ticks() - before, 12.5, 1.0);
+    }
+}
+
 TEST(Engine, StoppingFadesEveryVoiceToSilenceBandLimited) {
     EngineRig rig;
     rig.engine->setSong(constantSong());
