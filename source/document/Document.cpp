@@ -295,6 +295,12 @@ void Document::redo(std::string* delta) {
     if (delta != nullptr) *delta = d.json(*this);
 }
 
+void Document::forwardImportReport(std::string* delta) {
+    if (importReport.empty()) return;
+    commit(Step{}, delta, importReport);
+    importReport.clear();
+}
+
 void Document::send(const Command& command) {
     link.send(command);
 }
@@ -318,6 +324,7 @@ void Document::adopt(Module&& module) {
     cursor = Cursor{};
     cursor.recTick = old.recTick;
     cursor.recVel = old.recVel;
+    importReport.clear();
     ++rev;
 }
 
