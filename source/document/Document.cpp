@@ -278,6 +278,12 @@ void Document::redo(std::string* delta) {
     if (delta != nullptr) *delta = d.json(*this);
 }
 
+void Document::forwardImportReport(std::string* delta) {
+    if (importReport.empty()) return;
+    commit(Step{}, delta, importReport);
+    importReport.clear();
+}
+
 void Document::send(const Command& command) {
     link.send(command);
 }

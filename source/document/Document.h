@@ -66,7 +66,7 @@ public:
     EngineLink link;
     std::function<std::string()> clipboardRead;
     std::function<void(const std::string&)> clipboardWrite;
-    // The report of the last foreign import (JSON) until the panel has it; adopt clears it.
+    // A foreign import's report waiting to be shown; empty when none.
     std::string importReport;
 
     // Primitives: append to a step and leave the song alone. The current value
@@ -93,6 +93,8 @@ public:
     void applyStep(const Step& step, bool forward, Delta& delta);
     void undo(std::string* delta);
     void redo(std::string* delta);
+    // A waiting import report goes to the panel with an empty step; `delta` receives the message.
+    void forwardImportReport(std::string* delta);
 
     // A live request or an edit for the engine; endStep closes what was sent into one step.
     void send(const Command& command);
@@ -115,8 +117,6 @@ public:
                               bool lenient);
     // What a module file holds, for the channel picker, as JSON; reads nothing of the document.
     static std::string probeJson(const uint8_t* data, size_t size);
-    // Hands the pending import report to the panel in an empty step; false when there is none.
-    bool takeImportReport(std::string* delta);
 
     // Tracker clipboard text written into the song in one step, its first cell at
     // (pattern, row, track); `mix` fills only the empty parts of cells (PasteText.cpp).

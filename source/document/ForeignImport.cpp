@@ -31,12 +31,4 @@ std::string Document::probeJson(const uint8_t* data, size_t size) {
     return vk77::probeJson(probeModule(data, size));
 }
 
-bool Document::takeImportReport(std::string* delta) {
-    if (importReport.empty()) return false;
-    const std::string info = std::move(importReport);
-    importReport.clear();
-    commit(Step{}, delta, info);
-    return true;
-}
-
 }  // namespace vk77

@@ -112,6 +112,7 @@ void Engine::apply(const Command& c) {
         chip_.loadRegion(song_, data->slot);
     } else if (const auto* cursor = c.get<CursorRequest>()) {
         live_.setCursor(*cursor);
+        recorder_.arm(cursor->flags);
     } else if (const auto* request = c.get<TransportRequest>()) {
         panel_.mode = std::clamp(request->mode, kPanelStop, kPanelPlayPattern);
         panel_.pos = request->position;
@@ -256,11 +257,14 @@ void Engine::takeTickEvents() {
     }
 }
 
-// In pattern mode the pattern that starts becomes the selected one.
+// In pattern mode the pattern that starts becomes the selected one; in
+// PATTERN sync it is also recorded, so the order list shows what played.
 void Engine::patternStarted(int pattern) {
     if (!replayer_.patternMode) return;
     selected_ = pattern;
     queued_ = -1;
+    if (params.sync == SyncMode::Pattern && recorder_.recordsPatterns())
+        recorder_.publish(patternEntry(pattern));
 }
 
 double Engine::tickLength() const {
@@ -283,8 +287,9 @@ void Engine::runEvents(int count, float* const* outputs, const MidiEv* midi, int
         now_ = done;
         const bool running = clock_.state() != RunState::Stopped;
         if (next < midiCount && midiAt(next) <= done) {
-            const int pattern = live_.process(midi[next++], place());
-            if (pattern >= 0) launch(pattern);
+            const MidiOutcome outcome = live_.process(midi[next++], place());
+            if (outcome.pattern >= 0) launch(outcome.pattern);
+            if (outcome.played) recordNote(outcome.note);
             midiOut_.process(params, replayer_, now_);
             continue;
         }

@@ -18,6 +18,7 @@
 #include "engine/MidiEv.h"
 #include "engine/MidiOut.h"
 #include "engine/Params.h"
+#include "engine/Recorder.h"
 #include "engine/Replayer.h"
 #include "engine/TickClock.h"
 #include "engine/TrackScopes.h"
@@ -50,6 +51,8 @@ public:
     int freeReturned() { return intake_.freeReturned(); }
     // The newest meters; false when none were published since the last read.
     bool readMeters(Meters& out) { return meters_.read(out); }
+    // Live recording's entries, for the message thread to write into the song.
+    SpscRing<RecordedNote>& recordedNotes() { return recorder_.ring(); }
 
     // Audio thread. Adds `count` samples to the four stereo buses, outputs[2 x
     // bus + channel], which the caller has cleared. MIDI positions are relative
@@ -58,6 +61,9 @@ public:
                       int midiCount, int offset);
     // The present tick length in samples.
     double tickLength() const;
+    // Audio thread: a recorded note's quantised and exact places, from where
+    // the song is at the present sample.
+    void placeRecorded(RecordedNote& note) const;
 
     // MIDI output. The list gathers the events of every call of one processor
     // block, positions within that block, until the processor clears it.
@@ -113,6 +119,8 @@ private:
     void takeTickEvents();
     void patternStarted(int pattern);
     TickPlace place() const;
+    // Live recording (EngineRecording.cpp).
+    void recordNote(const PlayedNote& played);
 
     // Rendering.
     void runEvents(int count, float* const* outputs, const MidiEv* midi, int midiCount);
@@ -132,6 +140,7 @@ private:
     TickClock clock_;
     MidiOut midiOut_;
     LiveNotes live_{params, song_, replayer_, paula_, midiOut_};
+    Recorder recorder_;
     BusMixer mixer_;
     TrackScopes scopes_;
     std::array<std::vector<float>, kTracks> trackBuffers_;

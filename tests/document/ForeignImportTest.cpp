@@ -79,10 +79,9 @@ TEST(ForeignImport, ThePickedChannelsBecomeTheSong) {
 
     // The report reaches the panel once, in a step of its own that changes nothing.
     std::string delta;
-    ASSERT_TRUE(doc.takeImportReport(&delta));
+    doc.forwardImportReport(&delta);
     EXPECT_NE(delta.find(R"("info":{"op":"importModule")"), std::string::npos) << delta;
     EXPECT_EQ(doc.importReport, "");
-    EXPECT_FALSE(doc.takeImportReport(&delta));
     EXPECT_TRUE(doc.history.undoSteps().empty());
 }
 
