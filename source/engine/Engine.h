@@ -12,6 +12,7 @@
 #include "chip/ChipRam.h"
 #include "chip/Paula.h"
 #include "engine/BusMixer.h"
+#include "engine/Checkpoints.h"
 #include "engine/CommandIntake.h"
 #include "engine/LiveNotes.h"
 #include "engine/Meters.h"
@@ -102,7 +103,9 @@ private:
         bool restart = false;  // a renewed request restarts the song
     };
 
-    void resetSong(int pos, int row, bool patternMode, int pattern);
+    // The song from its start, or from a snapshot on the way.
+    void resetSong(int pos, int row, bool patternMode, int pattern,
+                   const Checkpoints::Snapshot* from = nullptr);
     void apply(const Command& c);
     void launch(int pattern);
 
@@ -114,7 +117,8 @@ private:
     void startPanel(double samplesPerBeat, int ticksPerBeat);
     void startFree(bool fromPanel);
     void stop();
-    void chase(int64_t ticks);
+    void chase(int64_t first, int64_t ticks);
+    void followTimeline(int64_t tick);
     void fireTick();
     void takeTickEvents();
     void patternStarted(int pattern);
@@ -138,6 +142,9 @@ private:
 
     CommandIntake intake_;
     TickClock clock_;
+    Checkpoints checkpoints_;
+    uint64_t timelineEpoch_ = 0;  // the clock's epoch and the replayer's live changes when the
+    uint64_t timelineLive_ = 0;   // last relocation ended: while both hold, playback follows it
     MidiOut midiOut_;
     LiveNotes live_{params, song_, replayer_, paula_, midiOut_};
     Recorder recorder_;
