@@ -61,7 +61,7 @@ constexpr Entry kOps[] = {
     {"copy", later},
     {"cut", later},
     {"paste", later},
-    {"synth", later},
+    {"synth", synth},
     {"sampleEdit", later},
     {"reimport", later},
     {"slice", slotLater},

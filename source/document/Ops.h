@@ -38,6 +38,9 @@ std::string songName(Document& doc, const Json& op, std::string* delta);
 std::string sampleHeader(Document& doc, const Json& op, std::string* delta);
 std::string clearSample(Document& doc, const Json& op, std::string* delta);
 
+// Synth instruments in slots (SynthOps.cpp).
+std::string synth(Document& doc, const Json& op, std::string* delta);
+
 // Live requests, which reach the engine at once and touch neither the song nor its history (LiveOps.cpp).
 std::string transport(Document& doc, const Json& op, std::string* delta);
 std::string cursor(Document& doc, const Json& op, std::string* delta);

@@ -9,6 +9,8 @@
 #include "formats/PtSafe.h"
 #include "json/Json.h"
 #include "song/PeriodTables.h"
+#include "synth/SynthJson.h"
+#include "synth/SynthPresets.h"
 
 namespace vk77 {
 
@@ -197,7 +199,12 @@ std::string Document::sampleJson(int slot) const {
     out += noteName(s.period);
     out += "\",\"period\":";
     appendInt(out, s.period);
-    out += "}}";
+    out += '}';
+    if (const SynthIns& ins = song.synths[size_t(slot)]; ins.active) {
+        out += ",\"synth\":";
+        out += synthJson(ins);
+    }
+    out += '}';
     return out;
 }
 
@@ -239,8 +246,12 @@ std::string Document::snapshotJson() const {
     out += ",\"sliceKeys\":";
     appendInt(out, song.sliceKeys + 1);
     appendHistory(out, *this);
-    // The factory instrument table arrives with the synth operations.
-    out += ",\"synthPresets\":[]}";
+    out += ",\"synthPresets\":[";
+    for (size_t k = 0; k < kSynthPresets.size(); ++k) {
+        if (k > 0) out += ',';
+        out += '[' + jsonStr(kSynthPresets[k].group) + ',' + jsonStr(kSynthPresets[k].name) + ']';
+    }
+    out += "]}";
     return out;
 }
 

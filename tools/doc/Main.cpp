@@ -2,8 +2,10 @@
 // panel would receive, one JSON message per line: the snapshot, then for each
 // op its delta, {} when it changed nothing, or {"error":message}; then, with
 // --snapshot-after, the snapshot that a page opening on the edited song would
-// receive.
+// receive. --import-synth runs an instrument import first and prints its delta;
+// --song-out writes the song blob the plug-in's saved state would hold.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -12,17 +14,23 @@
 #include <vector>
 
 #include "document/Document.h"
-#include "formats/ModReader.h"
+#include "formats/SongBlob.h"
 #include "json/Json.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vk77-doc [--song FILE.mod] [--snapshot-after] [OPS.json]\n"
+    "usage: vk77-doc [--song FILE] [--import-synth FILE --slot N [--index I]]\n"
+    "                [--snapshot-after] [--song-out BLOB] [OPS.json]\n"
     "Reads a JSON array of ops from OPS.json, or from stdin when it is absent or \"-\",\n"
-    "and runs them on the default song or on FILE.mod. Prints the snapshot, then\n"
-    "one line per op: its delta, {} when it changed nothing, or {\"error\":message}.\n"
-    "With --snapshot-after, the snapshot of the song after the last op follows.\n";
+    "and runs them on the default song or on FILE (a MOD file or a song blob).\n"
+    "Prints the snapshot, then one line per op: its delta, {} when it changed\n"
+    "nothing, or {\"error\":message}.\n"
+    "--import-synth imports the instruments of an AHX or HivelyTracker FILE into\n"
+    "slot N and the free slots after it (only instrument I with --index) before\n"
+    "the ops, printing its delta or error after the snapshot; OPS.json is then optional.\n"
+    "With --snapshot-after, the snapshot of the song after the last op follows.\n"
+    "--song-out writes the song blob, as the plug-in's saved state holds it, to BLOB.\n";
 
 bool readAll(const std::string& path, std::string& out) {
     if (path.empty() || path == "-") {
@@ -63,11 +71,8 @@ bool splitOps(std::string_view text, std::vector<std::string>& ops, std::string&
 std::string loadSong(const std::string& path, vk77::Document& doc) {
     std::string bytes;
     if (!readAll(path, bytes)) return "cannot read " + path;
-    vk77::Module song;
-    const std::string err = vk77::loadMod(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), song);
-    if (!err.empty()) return path + ": " + err;
-    doc.adopt(std::move(song));
-    return "";
+    const std::string err = doc.loadState(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return err.empty() ? "" : path + ": " + err;
 }
 
 void print(const std::string& line) {
@@ -75,15 +80,58 @@ void print(const std::string& line) {
     std::fputc('\n', stdout);
 }
 
+// A delta, {} when nothing changed, or the error, one line.
+void printResult(const std::string& err, const std::string& delta) {
+    if (!err.empty())
+        print("{\"error\":" + vk77::jsonStr(err) + "}");
+    else
+        print(delta.empty() ? "{}" : delta);
+}
+
+struct SynthImport {
+    std::string path;
+    int slot = 0;
+    int index = 0;
+};
+
+bool importSynth(const SynthImport& import, vk77::Document& doc) {
+    std::string bytes;
+    if (!readAll(import.path, bytes)) {
+        std::cerr << "vk77-doc: cannot read " << import.path << "\n";
+        return false;
+    }
+    std::string delta;
+    const std::string err = doc.importSynth(import.slot, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            bytes.size(), import.index, &delta);
+    printResult(err, delta);
+    return true;
+}
+
+bool writeBlob(const std::string& path, const vk77::Document& doc) {
+    const std::vector<uint8_t> blob = vk77::songBlob(doc.song);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
+    return bool(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string songPath, opsPath;
+    std::string songPath, opsPath, blobPath;
+    SynthImport import;
     bool snapshotAfter = false;
     for (int k = 1; k < argc; ++k) {
         const std::string_view arg = argv[k];
         if (arg == "--song" && k + 1 < argc) {
             songPath = argv[++k];
+        } else if (arg == "--import-synth" && k + 1 < argc) {
+            import.path = argv[++k];
+        } else if (arg == "--slot" && k + 1 < argc) {
+            import.slot = std::atoi(argv[++k]);
+        } else if (arg == "--index" && k + 1 < argc) {
+            import.index = std::atoi(argv[++k]);
+        } else if (arg == "--song-out" && k + 1 < argc) {
+            blobPath = argv[++k];
         } else if (arg == "--snapshot-after") {
             snapshotAfter = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -103,9 +151,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::string text, err;
+    std::string text = "[]", err;
     std::vector<std::string> ops;
-    if (!readAll(opsPath, text)) {
+    const bool opsGiven = !opsPath.empty() || import.path.empty();
+    if (opsGiven && !readAll(opsPath, text)) {
         std::cerr << "vk77-doc: cannot read " << opsPath << "\n";
         return 1;
     }
@@ -114,14 +163,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     print(doc.snapshotJson());
+    if (!import.path.empty() && !importSynth(import, doc)) return 1;
     std::string delta;
     for (const std::string& op : ops) {
         err = doc.handleOp(op, &delta);
-        if (!err.empty())
-            print("{\"error\":" + vk77::jsonStr(err) + "}");
-        else
-            print(delta.empty() ? "{}" : delta);
+        printResult(err, delta);
     }
     if (snapshotAfter) print(doc.snapshotJson());
+    if (!blobPath.empty() && !writeBlob(blobPath, doc)) {
+        std::cerr << "vk77-doc: cannot write " << blobPath << "\n";
+        return 1;
+    }
     return 0;
 }
