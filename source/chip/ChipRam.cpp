@@ -16,4 +16,8 @@ void ChipRam::loadRegion(const Module& song, int slot) {
     std::copy_n(song.chipLo.begin() + at, kSlotRegion, chipLo.begin() + at);
 }
 
+void ChipRam::clearSynthWaves() {
+    std::fill_n(chip.begin() + kSynthWaveAddress, kTracks * kSynthWaveBytes, int8_t(0));
+}
+
 }  // namespace vk77

@@ -18,6 +18,8 @@ struct ChipRam {
     void load(const Module& song);
     // Copies one slot's region (0-based) of both planes.
     void loadRegion(const Module& song, int slot);
+    // Silences the four tracks' synth wave buffers.
+    void clearSynthWaves();
 };
 
 }  // namespace vk77

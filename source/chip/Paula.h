@@ -36,8 +36,6 @@ struct PaulaVoice {
     BlepOut blep;                 // pending steps; its running level is the voice's dc
     bool idling = false;          // looping the one-word idle pass the replayer leaves after a one-shot
     uint32_t idleCount = 0;       // times the voice has entered the idle pass
-    int32_t lastEventIndex = 0;   // output index, in the present render, of the last byte consumed
-    int32_t idleIndex = -1;       // output index, in the present render, of entering the idle pass
 };
 
 struct Paula {
@@ -54,8 +52,14 @@ struct Paula {
 
     // Starts DMA on the voices whose bits (1, 2, 4, 8) are set in `mask`.
     void dmaOn(uint32_t mask);
-    // Writes `count` samples of one voice's output (mono, -1..1).
-    void render(int voice, float* out, int count);
+    // Stops DMA on the voices whose bits are set; their output holds its level.
+    void dmaOff(uint32_t mask);
+    // Writes `count` samples of one voice's output (mono, -1..1). Returns the
+    // output index at which the voice entered its idle pass, or -1 if it did not.
+    int32_t render(int voice, float* out, int count);
+    // Bridges every voice's output with one band-limited step to the level its
+    // DMA now holds, or to silence without DMA.
+    void land();
 
     // Chasing: consume bytes without band-limited steps, setting `level` directly.
     void fetch(int voice);
@@ -65,9 +69,9 @@ struct Paula {
     void advanceSamples(int voice, int64_t samples);
 
 private:
-    void readWord(PaulaVoice& v, int32_t outputIndex);
+    void readWord(PaulaVoice& v, int32_t& idleAt, int32_t outputIndex);
     void loadWord(PaulaVoice& v, uint32_t address) const;
-    void enterPass(PaulaVoice& v, int32_t outputIndex);
+    bool enterPass(PaulaVoice& v);
     double levelOf(const PaulaVoice& v, int16_t sample) const;
 };
 

@@ -1,6 +1,5 @@
 #include "plugin/PluginProcessor.h"
 
-#include <new>
 #include <thread>
 
 #include "editor/PluginEditor.h"
@@ -11,7 +10,6 @@ namespace {
 constexpr int kTimerMs = 33;
 constexpr int kClipboardTries = 5;
 constexpr int kClipboardRetryMs = 10;
-constexpr std::align_val_t kEngineAlignment{64};
 
 juce::PropertiesFile::Options settingsOptions() {
     juce::PropertiesFile::Options o;
@@ -52,11 +50,6 @@ juce::AudioProcessor::BusesProperties VelkorAudioProcessor::busLayout() {
     return buses;
 }
 
-void VelkorAudioProcessor::EngineDeleter::operator()(Engine* e) const {
-    e->~Engine();
-    ::operator delete(e, kEngineAlignment);
-}
-
 int VelkorAudioProcessor::versionNumber() {
     const int code = JucePlugin_VersionCode;
     return ((code >> 16) & 0xff) * 10000 + ((code >> 8) & 0xff) * 100 + (code & 0xff);
@@ -66,10 +59,8 @@ VelkorAudioProcessor::VelkorAudioProcessor()
     : juce::AudioProcessor(busLayout()),
       tree_(*this, nullptr, "Velkor77", createParameterLayout()),
       paramReader_(tree_),
-      engine_(new (::operator new(sizeof(Engine), kEngineAlignment)) Engine),
       settings_(std::make_unique<juce::PropertiesFile>(settingsOptions())) {
     installDocumentHooks();
-    engine_->wire();
     engine_->setSong(document_.song);
 
     const juce::File dir = getLogDirectory();

@@ -81,9 +81,6 @@ public:
     void timerCallback() override;
 
 private:
-    struct EngineDeleter {
-        void operator()(Engine* e) const;
-    };
     struct Piece {
         int start = 0;  // sample within the host block
         int count = 0;
@@ -106,7 +103,7 @@ private:
 
     juce::AudioProcessorValueTreeState tree_;
     ParamReader paramReader_;
-    std::unique_ptr<Engine, EngineDeleter> engine_;
+    std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();
     Document document_;
     std::mutex documentLock_;  // every use of document_ holds it
 

@@ -85,9 +85,8 @@ TEST(Paula, ReportsEnteringTheIdleLoopOnceInTheBlockWhereItHappens) {
     std::vector<float> out(64);
     std::vector<int64_t> reported;
     for (int64_t block = 0; block < 200; ++block) {
-        v.idleIndex = -1;
-        chip.paula.render(0, out.data(), 64);
-        if (v.idleIndex != -1) reported.push_back(block * 64 + v.idleIndex);
+        const int32_t idleAt = chip.paula.render(0, out.data(), 64);
+        if (idleAt != -1) reported.push_back(block * 64 + idleAt);
     }
     EXPECT_EQ(reported, std::vector<int64_t>{expected});
     EXPECT_EQ(v.idleCount, 1u);

@@ -481,7 +481,7 @@ TEST(Replayer, JamStartsAVoiceAtOnceOutsideTheRow) {
     rig.start();
     rig.run(1);
     rig.rep.dmaConTemp = 0x5;
-    rig.rep.jam(1, 428, 1, -1, 1000);
+    rig.jam(1, 428, 1, -1, 1000);
     const PaulaVoice& v = rig.paula.voices[1];
     EXPECT_TRUE(v.dmaActive);
     EXPECT_EQ(v.period, 428);
@@ -492,10 +492,10 @@ TEST(Replayer, JamStartsAVoiceAtOnceOutsideTheRow) {
     ASSERT_EQ(rig.trigs.size(), 1u);
     EXPECT_TRUE(rig.trigs[0].event.jamTrigger);
 
-    rig.rep.jam(1, 428, 1, 90, 512);  // a multiple of 256 acts as 902
+    rig.jam(1, 428, 1, 90, 512);  // a multiple of 256 acts as 902
     EXPECT_EQ(v.volume, 64);
     EXPECT_EQ(v.address, slotAddress(0) + 512);
-    rig.rep.jam(1, 428, 1, 30, 0);  // no offset, whatever 9xx came before
+    rig.jam(1, 428, 1, 30, 0);  // no offset, whatever 9xx came before
     EXPECT_EQ(v.address, slotAddress(0));
     EXPECT_FALSE(rig.rep.jamTrigger);
 }

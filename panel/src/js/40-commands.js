@@ -76,3 +76,50 @@ function setPattern(v) {
     sendCursor({ pattern });
   }
 }
+
+// ---- the Sample screen's messages
+
+// Asks for the current slot's peaks over its shown window: unless forced,
+// only when slot, window or length differ from the last request.
+function wantPeaks(force = false) {
+  if (S.screen !== 'sample' || !S.haveSong) return;
+  const slot = S.cur.sample, length = num(sampleView(slot).length);
+  if (length <= 0) {
+    S.peaks = null;
+    S.peaksKey = null;
+    return;
+  }
+  const { from, to } = zoomOf(slot), k = S.peaksKey;
+  if (!force && k && k.slot === slot && k.from === from && k.to === to && k.length === length) return;
+  S.peaksKey = { slot, from, to, length };
+  if (S.peaks && S.peaks.slot !== slot) S.peaks = null;
+  fileAction('requestPeaks', { slot, buckets: 600, from, to });
+}
+
+// Picking another slot starts on its first slice with no pending count.
+function pickSlot(slot) {
+  slot = clamp(slot, 1, SLOTS);
+  if (slot === S.cur.sample) return;
+  S.sliceSel = 0;
+  S.equalN = null;
+  sendCursor({ sample: slot });
+  wantPeaks();
+}
+
+function sendHeader(fields) {
+  sendOp({ type: 'sampleHeader', slot: S.cur.sample, ...fields });
+}
+
+// The markers follow the sensitivity only while the slot's last slicing was
+// AUTO-SLICE; actions that move no marker keep that.
+const KEEPS_AUTO = new Set(['snap', 'keys', 'gate', 'align', 'note']);
+function sendSlice(action, keys = {}) {
+  const slot = S.cur.sample;
+  sendOp({ type: 'slice', slot, action, ...keys });
+  if (action === 'auto') S.autoSlot = slot;
+  else if (!KEEPS_AUTO.has(action)) S.autoSlot = null;
+}
+
+function sendEdit(action, range) {
+  sendOp({ type: 'sampleEdit', slot: S.cur.sample, action, ...(range ? { from: range.a, to: range.b } : {}) });
+}

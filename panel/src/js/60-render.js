@@ -197,16 +197,16 @@ function paramVals() {
   return P;
 }
 
-function numVals() {
-  const N = {};
-  for (const id in NF) {
-    const key = NF[id], meta = numMeta(key);
+function numVals(screen) {
+  const N = {}, fields = NF[screen];
+  for (const id in fields) {
+    const key = fields[id], meta = numMeta(key);
     if (S.numEdit && S.numEdit.key === key) {
       const typed = S.numEdit.text;
       N[id] = { t: (meta.prefix || '') + typed + '_'.repeat(Math.max(0, meta.digits - typed.length)), cls: 'typ' };
     } else {
       const v = key in S.preview ? S.preview[key] : meta.get();
-      N[id] = { t: meta.show(v), cls: key === 'pos' && syncOn() ? 'sync' : '' };
+      N[id] = { t: meta.show(v), cls: meta.cls ? meta.cls() : '' };
     }
   }
   return N;
@@ -368,7 +368,7 @@ function mainVals() {
   return {
     A: ACTIONS,
     scr: scrollerChars(392, mainText()),
-    N: numVals(),
+    N: numVals('main'),
     P: paramVals(),
     speed: pad(ph.speed, 2),
     bpm: String(Math.round(num(ph.bpm))).slice(0, 3).padEnd(3),
@@ -485,7 +485,7 @@ function ovlVals() {
   const name = ne ? ne.text.slice(-20) : SANE(S.song.name, 20);
   return {
     A: ACTIONS,
-    N: S.ov.prefs ? numVals() : {},
+    N: S.ov.prefs ? numVals('ovl') : {},
     P: S.ov.prefs ? paramVals() : {},
     prefs: {
       display: S.ov.prefs ? 'block' : 'none',
@@ -549,7 +549,7 @@ function render() {
     R.main(mainVals());
     drawScopes();
   } else if (S.screen === 'sample') {
-    R.sample(laterVals(326, SAMPLE_TEXT));
+    R.sample(sampleVals());
   } else {
     R.instr(laterVals(318, instrText()));
   }
@@ -579,5 +579,6 @@ function showScreen(name) {
   document.getElementById('scrSample').style.display = name === 'sample' ? 'block' : 'none';
   document.getElementById('scrInstr').style.display = name === 'instr' ? 'block' : 'none';
   S.dirty = true;
+  wantPeaks();
   render();
 }
