@@ -19,6 +19,7 @@
 #include "engine/MidiOut.h"
 #include "engine/Params.h"
 #include "engine/Replayer.h"
+#include "engine/SynthTracks.h"
 #include "engine/TickClock.h"
 #include "engine/TrackScopes.h"
 #include "engine/Transport.h"
@@ -85,6 +86,7 @@ public:
     int64_t sampleClock() const { return sampleClock_; }
     // The modulation wheel as the track's synth voice reads it, 0..127.
     int wheel(int track) const { return live_.wheel(track); }
+    const SynthVoice& synthVoice(int track) const { return synth_.voice(track); }
 
 private:
     // The panel's own play request.
@@ -109,6 +111,9 @@ private:
     void startFree(bool fromPanel);
     void stop();
     void chase(int64_t ticks);
+    void chaseTick(int64_t from, int64_t to);
+    void advanceVoices(int64_t samples);
+    void prepLive();
     void fireTick();
     void takeTickEvents();
     void patternStarted(int pattern);
@@ -132,6 +137,7 @@ private:
     TickClock clock_;
     MidiOut midiOut_;
     LiveNotes live_{params, song_, replayer_, paula_, midiOut_};
+    SynthTracks synth_{params, clock_, live_};
     BusMixer mixer_;
     TrackScopes scopes_;
     std::array<std::vector<float>, kTracks> trackBuffers_;
