@@ -1,6 +1,8 @@
-// vk77-render: plays a MOD file through the engine, free on the song's own
-// tempo and through the same processBlock the plug-in calls, into a WAV file;
-// or, with --trace, prints what the replayer tells each voice on every tick.
+// vk77-render: plays a MOD file or a song blob (the song as the plug-in's
+// saved state holds it, synth instruments included) through the engine, free
+// on the song's own tempo and through the same processBlock the plug-in calls,
+// into a WAV file; or, with --trace, prints what the replayer tells each voice
+// on every tick.
 #include <unistd.h>
 #include <xmmintrin.h>
 
@@ -19,7 +21,7 @@
 #include "SongWalk.h"
 #include "engine/Engine.h"
 #include "engine/ReplayerTrace.h"
-#include "formats/ModReader.h"
+#include "formats/SongBlob.h"
 #include "formats/WavWriter.h"
 
 namespace vk77 {
@@ -34,7 +36,7 @@ std::string loadSong(const std::string& path, Module& song) {
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                      std::istreambuf_iterator<char>());
     if (file.bad()) return "cannot read " + path;
-    const std::string error = loadMod(bytes.data(), bytes.size(), song);
+    const std::string error = readSongBlob(bytes.data(), bytes.size(), song);
     return error.empty() ? error : path + ": " + error;
 }
 

@@ -10,10 +10,11 @@
 namespace vk77 {
 
 const char* const kRenderUsage =
-    "usage: vk77-render SONG.mod OUT.wav [--rate R] [--model A500|A1200|RAW]\n"
+    "usage: vk77-render SONG OUT.wav [--rate R] [--model A500|A1200|RAW]\n"
     "                   [--voicing SCHEMATIC|MEASURED] [--led SONG|OFF|ON] [--clock PAL|NTSC]\n"
     "                   [--stereo AMIGA|PC] [--bits 8|14] [--seconds S] [--float]\n"
-    "       vk77-render --trace SONG.mod [--seconds S] [--rate R] [--clock PAL|NTSC]\n";
+    "       vk77-render --trace SONG [--seconds S] [--rate R] [--clock PAL|NTSC]\n"
+    "SONG is a MOD file or a song blob as vk77-doc --song-out writes it.\n";
 
 namespace {
 

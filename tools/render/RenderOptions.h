@@ -8,7 +8,7 @@
 namespace vk77 {
 
 struct RenderOptions {
-    std::string song;  // the MOD file
+    std::string song;  // the MOD file or song blob
     std::string out;   // the WAV file; empty with --trace
     bool trace = false;
     int rate = 48000;      // Hz
