@@ -73,6 +73,15 @@ public:
     int songForPage(juce::String& snapshot, juce::String& safetyReport);
     juce::String ptSafeReport();
     juce::String editSong(const juce::String& op, juce::String& delta);
+    // Runs `work(document)` under the document lock, for the window's file
+    // actions; no page call may be made inside.
+    template <class Work>
+    decltype(auto) withDocument(Work&& work) {
+        const std::lock_guard<std::mutex> lock(documentLock_);
+        return work(document_);
+    }
+    // The board plays 14-bit samples (its Paula bits parameter rounds to 1).
+    bool paulaBits14() const { return paramReader_.bits14(); }
     int songGeneration() const { return songGeneration_.load(); }
     double hostPpq() const { return hostPpq_.load(std::memory_order_relaxed); }
     bool readMeters(Meters& out) { return engine_->readMeters(out); }

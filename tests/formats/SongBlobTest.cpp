@@ -236,7 +236,8 @@ TEST(SongBlob, RefusalsLeaveTheDocumentAlone) {
     const Blob synth = synthEntry(1, synthToBytes(someSynth(50)));
     Blob wrongLength = blob({{"VK77FIN1", {1, 0}}});
     wrongLength[wrongLength.size() - 9] = 0x7F;
-    Blob tooFewPatterns = image;
+    Blob tooFewPatterns = image;  // the song plays pattern 5, which the image does not hold
+    tooFewPatterns[950] = 2;
     tooFewPatterns[953] = 5;
     Blob unevenExtra = image;
     addChunk(unevenExtra, "VK77XTRA", Blob(1024));

@@ -2,7 +2,9 @@
 //   VK77_DOC=BUILD/tools/doc/vk77-doc node tests/panel/measure.mjs
 // 1. Drawing one frame at scale 3: the Main screen with a full pattern
 //    scrolled one row every frame; the Sample screen with its scroller
-//    moving, zoomed every frame, and with a marker dragged. The render with
+//    moving, zoomed every frame, and with a marker dragged; the INSTRUMENT
+//    screen with its scroller moving, its list cursor moving, and an
+//    envelope field dragged. The render with
 //    its style and layout is timed in the page, and a trace gives each stage
 //    of the main thread's frame (rasterising runs on other threads).
 // 2. Key press to event: from the keydown's time stamp to the bridge event.
@@ -102,6 +104,23 @@ try {
   await measureFrames(sp, 'Sample screen, a marker dragged every frame',
     'const i = (window.__j = (window.__j || 0) + 1); S.dragMarker = { slot: 1, index: 20, byte: 30000 + 97 * (i % 200) }; S.f++;');
   await sp.close();
+
+  // The INSTRUMENT screen on the AHX page with a performance list of 40 steps.
+  const ip = await Panel.open(browser, { width: 1920, height: 1536, live: true });
+  const isnap = JSON.parse(new F.Doc().snapshot());
+  isnap.samples[0].synth = {
+    volume: 64, waveLength: 3, filter: [1, 63, 4], square: [32, 63, 1], vibrato: [0, 0, 0], hardCut: [0, 0],
+    env: [1, 64, 20, 48, 10, 30, 0], plSpeed: 1, plist: Array.from({ length: 40 }, (_, i) => [1 + i % 36, i % 2, 1 + i % 5, i % 16, i * 7 % 256, 0, 0]),
+    ext: { clock: 2, reso: 0, envFilter: 0, velFilter: 0, wheel: [0, 0], lfo: [0, 0, 0, 0, 0], wave: [0, 1, 0, 0] },
+  };
+  await ip.song(JSON.stringify(isnap));
+  await ip.eval(() => showScreen('instr'));
+  await measureFrames(ip, 'INSTRUMENT screen, the scroller moving', 'S.f++;');
+  await measureFrames(ip, 'INSTRUMENT screen, the list cursor moved a step every frame',
+    'S.pl.row = (S.pl.row + 1) % 40; S.f++;');
+  await measureFrames(ip, 'INSTRUMENT screen, an envelope field dragged every frame (graph and time redrawn)',
+    'const i = (window.__k = (window.__k || 0) + 1); S.preview.dF = i % 200; S.f++;');
+  await ip.close();
 
   const q = await Panel.open(browser, { live: true });
   const d2 = new F.Doc({ ops: [{ type: 'cursor', edit: true }] }).snapshot();

@@ -9,8 +9,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { launch, Panel, artefactDir } from './harness.mjs';
-import { rgbOf } from './png.mjs';
+import { launch, Panel, artefactDir, near, themes } from './harness.mjs';
 import * as F from './fixtures.mjs';
 
 let browser;
@@ -92,23 +91,13 @@ test('peaks are asked for on opening, after a snapshot and on another slot, and 
   await p.close();
 });
 
-const near = (got, want, what) => {
-  const w = rgbOf(want);
-  assert.ok(got.every((v, i) => Math.abs(v - w[i]) <= 3), `${what}: got rgb(${got}) want ${want}`);
-};
-
 test('the waveform in every theme: columns from the peaks, the selected slice, markers, loop tabs, range and ruler', async () => {
-  const themes = await (async () => {
-    const p = await Panel.open(browser);
-    const t = await p.eval(() => THEMES.map(th => ({ name: th.name, k: th.k })));
-    await p.close();
-    return t;
-  })();
+  const all = await themes(browser);
   // Four quarters of 150 buckets: loud, silent, full scale, and above the centre only.
   const quarters = [[-64, 64], [0, 0], [-128, 127], [10, 20]];
   const pairs = Array.from({ length: 600 }, (_, c) => quarters[Math.floor(c / 150)]);
-  for (let i = 0; i < themes.length; i++) {
-    const { name, k } = themes[i];
+  for (let i = 0; i < all.length; i++) {
+    const { name, k } = all[i];
     const p = await screen({ views: { 1: sliced([0, 3000]) } });
     await p.eval(t => { S.theme = t; S.sliceSel = 1; S.range = { slot: 1, a: 1800, b: 1200 }; }, i);
     await p.call('setSamplePeaks', peaks(1, 0, 6000, pairs));
@@ -161,13 +150,7 @@ test('markers: numbered tabs, picking one, dragging it to a new byte', async () 
   await p.click(125, 62);
   assert.deepEqual([await p.eval(() => S.sliceSel), await p.ops()], [1, []]);
   // Nothing changed since: a render writes nothing.
-  const writes = await p.eval(() => new Promise(done => {
-    const seen = [];
-    const mo = new MutationObserver(list => { for (const m of list) seen.push(m.type); });
-    mo.observe(sf, { subtree: true, attributes: true, characterData: true, childList: true });
-    render();
-    setTimeout(() => { mo.disconnect(); done(seen); }, 0);
-  }));
+  const writes = await p.renderWrites();
   assert.deepEqual(writes, []);
   await p.close();
 });
@@ -353,14 +336,14 @@ test('the header and the import settings', async () => {
   await p.clear();
   await p.click(100, 32);
   for (const k of ['Backspace', 'Backspace', 'X', '!']) await p.press(k);
-  assert.deepEqual(await text(p, '[data-name="sample"] span'), ['AMX!', '_', '']);
+  assert.deepEqual(await text(p, '#scrSample [data-name="sample"] span'), ['AMX!', '_', '']);
   await p.press('Enter');
   await p.answer(p.doc);
   assert.equal((await view(p, 1)).name, 'AMX!');
-  assert.deepEqual(await text(p, '[data-name="sample"] span'), ['01 AMX!', '', '']);
+  assert.deepEqual(await text(p, '#scrSample [data-name="sample"] span'), ['01 AMX!', '', '']);
   await p.wheel(100, 32, 100);
   assert.deepEqual(await p.ops(), [{ type: 'cursor', sample: 2 }]);
-  assert.deepEqual(await text(p, '[data-name="sample"] span'), ['02 SECOND', '', '']);
+  assert.deepEqual(await text(p, '#scrSample [data-name="sample"] span'), ['02 SECOND', '', '']);
   assert.deepEqual(p.errors, []);
   await p.close();
 });

@@ -71,6 +71,10 @@ const S = {
   sliceSel: 0, sens: 3, impRate: 24, impMode: 0, impGain: 0, impNorm: false,
   equalN: null, rowsN: null, zoom: {}, peaks: null, peaksKey: null,
   dragMarker: null, dragLoop: null, range: null, keyLit: null, aligned: new Set(), autoSlot: null, fit: null,
+  // The INSTRUMENT screen: the slot last edited with the instrument sent and
+  // the sends not yet answered, the performance-list cursor, the page shown
+  // and the preset last loaded with its slot.
+  syn: { slot: 0, ins: null, n: 0 }, pl: { row: 0, col: 0, top: 0 }, ipage: 'ahx', lastPreset: null,
 };
 
 // The parameter table: path -> kind, range, default, labels and digits, read
@@ -145,6 +149,14 @@ function slicesOf(v) {
 }
 
 const isSynth = v => isObj(v.synth);
+
+// The instrument that edits build on: the copy last sent while its sends are
+// unanswered, else the slot's own; null for a slot without one.
+function curIns() {
+  const slot = S.cur.sample, v = sampleView(slot);
+  if (S.syn.n > 0 && S.syn.slot === slot && S.syn.ins) return S.syn.ins;
+  return isSynth(v) ? v.synth : null;
+}
 const loopOn = v => num(v.loopLength) > 2;
 const evenDown = n => n - (((n % 2) + 2) % 2);
 
@@ -220,6 +232,7 @@ function setSong(snap) {
   S.peaksKey = null;
   S.zoom = {};
   S.equalN = null;
+  S.syn.n = 0;
   S.dirty = true;
   wantPeaks();
 }
@@ -288,6 +301,7 @@ function takeViews(song, list) {
     if (!isObj(v) || !Number.isInteger(v.slot) || v.slot < 1 || v.slot > SLOTS) continue;
     const slot = v.slot, old = song.samples[slot - 1];
     song.samples[slot - 1] = v;
+    if (slot === S.syn.slot && S.syn.n > 0) S.syn.n--;
     if (v.length !== old.length) {
       delete S.zoom[slot];
       if (S.range && S.range.slot === slot) S.range = null;
@@ -438,8 +452,9 @@ function setPicker(p) {
 
 function songError(text) {
   const msg = typeof text === 'string' && text ? text : 'unknown error';
-  // The refused op may be a cell op whose values will never be confirmed.
+  // The refused op may be a cell or synth op whose values will never be confirmed.
   cellsSent.clear();
+  S.syn.n = 0;
   if (S.lastFile) {
     S.alert = { n: ++S.errN, text: msg };
     S.lastFile = null;

@@ -170,16 +170,6 @@ function mainTemplate() {
   return h.join('');
 }
 
-// The INSTRUMENT screen is not built yet: its frame and a note.
-function instrTemplate() {
-  building = 'instr';
-  const title = 'INSTRUMENT SCREEN';
-  return titleBar(318, button(508, 7, 70, 10, '\u25C4 SAMPLE', 'samples') + button(582, 7, 50, 10, '\u25C4 PATT', 'main')) +
-    box(0, 24, 640, 232) +
-    tx(cx(640, title.length), 120, title, 'value') +
-    tx(cx(640, 30), 136, 'THIS SCREEN IS NOT THERE YET.', 'dim');
-}
-
 const HELP_LEFT = [
   'PATTERN EDITOR',
   'Z S X D C V G B H N J M  LOW OCTAVE',

@@ -25,14 +25,17 @@ function sliceBounds(starts, i, L) {
   return i < 0 ? null : { a: starts[i], b: i + 1 < starts.length ? starts[i + 1] : L };
 }
 
-function nameZone(slot, v) {
+// The slot's name zone: its number, its name and a badge; while it is typed
+// into, the end of the text and a blinking caret. The INSTRUMENT screen's
+// zone names only synth slots.
+function nameZone(slot, v, synthOnly = false) {
   const ne = S.nameEdit && S.nameEdit.kind === 'sample' ? S.nameEdit : null;
   if (ne) {
     const t = ne.text.slice(-17);
     return { t, cls: 'typ', caret: S.f % 16 < 8 ? '_' : '', caretX: 1 + 8 * t.length, badge: '' };
   }
-  const badge = isSynth(v) ? 'SY' : v.bits === 14 ? '14' : '';
-  return { t: hex(slot, 2) + ' ' + SANE(v.name, 22).slice(0, badge ? 14 : 17), cls: '', caret: '', caretX: 0, badge };
+  const badge = isSynth(v) ? 'SY' : v.bits === 14 && !synthOnly ? '14' : '';
+  return { t: hex(slot, 2) + ' ' + SANE(v.name, 22).slice(0, badge || synthOnly ? 14 : 17), cls: '', caret: '', caretX: 0, badge };
 }
 
 // Markers in the window (a dragged one at its dragged byte). A tab carries its

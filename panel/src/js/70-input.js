@@ -311,7 +311,7 @@ function onPress(e) {
     capture(e, t);
     return;
   }
-  if (wavePress(e, t, p)) return;
+  if (wavePress(e, t, p) || listPress(e, t, p)) return;
   if (nameEl) {
     if (S.nameEdit) return;
     drags.set(e.pointerId, { kind: 'name', which: nameEl.dataset.name, x0: p.x, y0: p.y, moved: false });
@@ -401,7 +401,8 @@ function onWheel(e) {
     if (!follow()) sendCursor({ row: clamp(S.cur.row - up, 0, ROWS - 1) });
     return;
   }
-  if (t.closest('[data-zone="smplist"]')) S.smpTop = clamp(S.smpTop - up, 0, SLOTS - 5);
+  if (t.closest('[data-zone="plist"]')) plMove(S.pl.row - up);
+  else if (t.closest('[data-zone="smplist"]')) S.smpTop = clamp(S.smpTop - up, 0, SLOTS - 5);
   else if (t.closest('[data-name="sample"]')) pickSlot(S.cur.sample - up);
 }
 
@@ -588,24 +589,32 @@ function mainKey(e) {
     if (d >= 0 && !e.repeat) enterDigit(d);
     return true;
   }
-  const index = holdNote(e);
-  if (index >= 0 && edit) enterNote(keyName(index));
-  else if (index >= 0) jamNote(index);
+  const index = noteIndex(e);
+  if (index < 0) return true;
+  held.set(e.code, S.cur.track);
+  if (edit) enterNote(keyName(index));
+  else jamNote(index);
   return true;
 }
 
-// A note key's index at the cursor's octave, held for its release; -1 for a
-// repeat, a key that is no note key, or a note out of range.
-function holdNote(e) {
+// A note key's index at the cursor's octave; -1 for a repeat, a key that is
+// no note key, or a note out of range.
+function noteIndex(e) {
   const off = NOTE_KEYS[e.code];
   const index = off === undefined || e.repeat ? -1 : (S.cur.octave - 1) * 12 + off;
-  if (index < 0 || index > 35) return -1;
-  held.set(e.code, S.cur.track);
-  return index;
+  return index <= 35 ? index : -1;
 }
 
 function jamNote(index) {
   sendOp({ type: 'jam', note: keyName(index), track: S.cur.track, sample: S.cur.sample });
+}
+
+// Plays a note key live, held until its release.
+function playKey(e) {
+  const index = noteIndex(e);
+  if (index < 0) return;
+  held.set(e.code, S.cur.track);
+  jamNote(index);
 }
 
 function onKeyDown(e) {

@@ -281,7 +281,6 @@ function sampleKey(e) {
       return true;
   }
   if (e.altKey) return false;
-  const index = holdNote(e);
-  if (index >= 0) jamNote(index);
+  playKey(e);
   return true;
 }
