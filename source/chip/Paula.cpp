@@ -5,7 +5,7 @@
 // units, so the chip clock and the host rate never drift apart however long a
 // song plays. Each byte read that changes the voice's level is entered into its
 // BlepOut as a band-limited step placed at the fraction of an output sample
-// where the byte began; a voice whose level holds costs one ring read per
+// where the byte began; a voice whose level holds costs one read of its pending window per
 // output sample.
 //
 // DMA reads a word (two bytes) at a time. A pass counts `length` words down
@@ -44,11 +44,10 @@ void Paula::prepare(int32_t rate, int64_t paulaClock) {
 }
 
 void Paula::reset() {
-    for (PaulaVoice& v : voices) {
-        const BlepOut blep = v.blep;
+    for (int i = 0; i < kVoices; ++i) {
+        PaulaVoice& v = voices[i];
         v = PaulaVoice{};
-        v.blep = blep;
-        v.level = blep.dc;
+        v.level = bleps[i].dc;
         v.periodUnits = periodUnitsOf(v, sampleRate);
     }
 }
@@ -75,9 +74,10 @@ void Paula::dmaOff(uint32_t mask) {
 }
 
 void Paula::land() {
-    for (PaulaVoice& v : voices) {
+    for (int i = 0; i < kVoices; ++i) {
+        PaulaVoice& v = voices[i];
         const double target = v.dmaActive ? v.level : 0.0;
-        if (target != v.blep.dc) v.blep.step(target - v.blep.dc, 0.0);
+        if (target != bleps[i].dc) bleps[i].step(target - bleps[i].dc, 0.0);
         v.level = target;
     }
 }
@@ -121,7 +121,7 @@ inline void Paula::readWord(PaulaVoice& v, int32_t& idleAt, int32_t outputIndex)
 
 int32_t Paula::render(int voice, float* out, int count) {
     PaulaVoice& v = voices[voice];
-    BlepOut& blep = v.blep;
+    BlepOut& blep = bleps[voice];
     if (!v.dmaActive) {
         for (int i = 0; i < count; ++i) out[i] = float(blep.next());
         return -1;

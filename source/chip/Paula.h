@@ -33,13 +33,16 @@ struct PaulaVoice {
     int64_t accum = 0;            // grows by the clock per output sample (1/clock output samples)
     int64_t periodUnits = 0;      // one byte's duration in the units of `accum`: period x sample rate
     double level = 0.0;           // present output level, volume x 2^-19 x current
-    BlepOut blep;                 // pending steps; its running level is the voice's dc
     bool idling = false;          // looping the one-word idle pass the replayer leaves after a one-shot
     uint32_t idleCount = 0;       // times the voice has entered the idle pass
 };
 
 struct Paula {
     std::array<PaulaVoice, kVoices> voices{};
+    // Each voice's pending steps; the running level is the voice's dc. Kept
+    // apart from the voices' DMA state, which a reset or a restored snapshot
+    // replaces while the output carries on.
+    std::array<BlepOut, kVoices> bleps{};
     ChipRam* chip = nullptr;
     bool bits14 = false;  // add the low plane: 14-bit output
     int32_t sampleRate = 48000;

@@ -302,6 +302,12 @@ void Document::redo(std::string* delta) {
     if (delta != nullptr) *delta = d.json(*this);
 }
 
+void Document::forwardImportReport(std::string* delta) {
+    if (importReport.empty()) return;
+    commit(Step{}, delta, importReport);
+    importReport.clear();
+}
+
 void Document::send(const Command& command) {
     link.send(command);
 }
@@ -324,6 +330,7 @@ void Document::adopt(Module&& module) {
     cursor = Cursor{};
     cursor.recTick = old.recTick;
     cursor.recVel = old.recVel;
+    importReport.clear();
     ++rev;
 }
 

@@ -65,6 +65,8 @@ public:
     EngineLink link;
     std::function<std::string()> clipboardRead;
     std::function<void(const std::string&)> clipboardWrite;
+    // A foreign import's report waiting to be shown; empty when none.
+    std::string importReport;
 
     // Primitives: append to a step and leave the song alone. The current value
     // of a target is the after-value of its latest change in the step, else the song's.
@@ -95,6 +97,8 @@ public:
     void applyStep(const Step& step, bool forward, Delta& delta);
     void undo(std::string* delta);
     void redo(std::string* delta);
+    // A waiting import report goes to the panel with an empty step; `delta` receives the message.
+    void forwardImportReport(std::string* delta);
 
     // A live request or an edit for the engine; endStep closes what was sent into one step.
     void send(const Command& command);

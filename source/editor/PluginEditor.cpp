@@ -339,7 +339,11 @@ void VelkorAudioProcessorEditor::pushChangedParams() {
 
 void VelkorAudioProcessorEditor::timerCallback() {
     if (!pageReady || (webView == nullptr && !scriptSink)) return;
-    if (processor_.songGeneration() != songSeen) sendSong();
+    if (processor_.songGeneration() != songSeen) {
+        processor_.dropWindowDeltas();
+        sendSong();
+    }
+    for (const std::string& delta : processor_.takeWindowDeltas()) sendDelta(juce::String(delta), false);
     if (Meters meters; processor_.readMeters(meters)) {
         call("setPlayhead", playheadJson(meters));
         call("setScopes", scopeJson(meters));

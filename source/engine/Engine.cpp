@@ -22,6 +22,15 @@
 // one band-limited step, so a relocation never clicks and, once the step has
 // passed, the song sounds exactly as if it had played from its start.
 //
+// Rather than every tick from the song's start, a relocation replays only the
+// ticks since the last position start it has seen before: at each position
+// start, chases and host playback alike leave a snapshot of the replayer, the
+// voices' DMA state and the invert loop's count of chip changes (Checkpoints).
+// A snapshot serves only relocations whose ticks fall the same way (tempo,
+// ticks per beat, the grid's sub-sample phase) from the same reset; playback
+// stops leaving snapshots once anything but the song has moved it (a live
+// note, a launch, a new tempo, a board change), and an edit drops them all.
+//
 // What a tick did beyond the voices' registers (triggers, cuts, pattern
 // starts) the replayer hands over as a list once the tick is done; the engine
 // passes it on to the MIDI output and the pattern selection.
@@ -50,6 +59,7 @@ void Engine::prepare(double sampleRate, int maxBlock) {
     ahx::waves();  // built once per process, here and not on the audio thread
     synth_.prepare(sampleRate_);
     setBoard();
+    checkpoints_.clear();
     sampleClock_ = 0;
     clock_.reset();
     own_ = Transport{true, false, 125.0, 0.0};
@@ -60,6 +70,7 @@ void Engine::prepare(double sampleRate, int maxBlock) {
 
 void Engine::setBoard() {
     const int64_t paulaClock = params.ntsc ? kNtscClock : kPalClock;
+    if (paulaClock != paula_.clock) checkpoints_.leave(clock_.grid().next);
     paula_.prepare(sampleRate_, paulaClock);
     clock_.prepare(sampleRate_, paulaClock);
     mixer_.prepare(sampleRate_, params.model, params.measured ? Voicing::Measured : Voicing::Schematic);
@@ -68,6 +79,7 @@ void Engine::setBoard() {
 void Engine::setSong(const Module& module) {
     intake_.reset();
     song_ = module;
+    checkpoints_.clear();
     live_.clear();
     selected_ = 0;
     queued_ = -1;
@@ -80,16 +92,22 @@ void Engine::setSong(const Module& module) {
     clock_.stop();
 }
 
-void Engine::resetSong(int pos, int row, bool patternMode, int pattern) {
-    if (chipStale_ || replayer_.chipDirty) {
+void Engine::resetSong(int pos, int row, bool patternMode, int pattern, const Checkpoints::Snapshot* from) {
+    if (chipStale_) {
         chip_.load(song_);
         chipStale_ = false;
-        replayer_.chipDirty = false;
+    } else {
+        chip_.rewind(song_, from ? from->inversions : 0);  // only what the invert loop changed
     }
     chip_.clearSynthWaves();
     paula_.reset();
     replayer_.reset(pos, row, patternMode, pattern);
     live_.reset();
+    if (from == nullptr) return;
+    replayer_ = from->replayer;
+    paula_.voices = from->voices;
+    synth_.restore(from->synth);
+    patternStarted(replayer_.pattern);  // as the pattern starts before the snapshot did
 }
 
 void Engine::processBlock(const Transport& transport, int count, float* const* outputs, const MidiEv* midi,
@@ -98,6 +116,7 @@ void Engine::processBlock(const Transport& transport, int count, float* const* o
     now_ = 0;
     midiOut_.beginCall(offset, params);
     intake_.process([this](const Command& c) { apply(c); });
+    if (params.bits14 != paula_.bits14) checkpoints_.leave(clock_.grid().next);
     paula_.bits14 = params.bits14;
     mixer_.route(params);
     const Transport t = resolve(transport);
@@ -112,10 +131,12 @@ void Engine::processBlock(const Transport& transport, int count, float* const* o
 
 void Engine::apply(const Command& c) {
     applyCommand(song_, c);
+    if (!isLiveRequest(c.kind())) checkpoints_.clear();
     if (const auto* data = c.get<SampleDataEdit>()) {
         chip_.loadRegion(song_, data->slot);
     } else if (const auto* cursor = c.get<CursorRequest>()) {
         live_.setCursor(*cursor);
+        recorder_.arm(cursor->flags);
     } else if (const auto* request = c.get<TransportRequest>()) {
         panel_.mode = std::clamp(request->mode, kPanelStop, kPanelPlayPattern);
         panel_.pos = request->position;
@@ -194,9 +215,16 @@ void Engine::followHost(const Transport& t, double samplesPerBeat, int ticksPerB
 void Engine::relocate(double beat, double samplesPerBeat, int ticksPerBeat, bool patternMode) {
     const int pattern = patternMode ? (queued_ >= 0 ? queued_ : selected_.load()) : 255;
     midiOut_.allNotesOff(now_);
-    resetSong(0, 0, patternMode, pattern);
-    chase(clock_.followFrom(sampleClock_, beat, samplesPerBeat, ticksPerBeat, patternMode));
+    const int64_t ticks = clock_.followFrom(sampleClock_, beat, samplesPerBeat, ticksPerBeat, patternMode);
+    const Checkpoints::Timeline timeline{samplesPerBeat, ticksPerBeat, gridPhase(beat, samplesPerBeat),
+                                         patternMode,    pattern,      paula_.clock,
+                                         paula_.bits14};
+    const Checkpoints::Snapshot* from = checkpoints_.follow(timeline, ticks);
+    resetSong(0, 0, patternMode, pattern, from);
+    chase(from ? from->tick : 0, ticks);
     paula_.land();
+    timelineEpoch_ = clock_.epoch();
+    timelineLive_ = replayer_.liveChanges();
 }
 
 void Engine::startPanel(double samplesPerBeat, int ticksPerBeat) {
@@ -224,19 +252,20 @@ void Engine::stop() {
     paula_.land();
 }
 
-// Runs ticks 0..ticks-1 of the grid without sound; the last one spans up to
-// now. A chase only finds where the song is: it says nothing on MIDI. Synth
-// voices run their frames on the samples they would have played on, but
-// write their waves only over the chase's last stretch, which is long enough
-// for every voice to read a word of the wave it now plays.
-void Engine::chase(int64_t ticks) {
+// Runs ticks first..ticks-1 of the grid without sound; the last one spans up
+// to now. A chase only finds where the song is: it says nothing on MIDI.
+// Synth voices run their frames on the samples they would have played on,
+// but write their waves only over the chase's last stretch, which is long
+// enough for every voice to read a word of the wave it now plays.
+void Engine::chase(int64_t first, int64_t ticks) {
     const int64_t end = sampleClock_;
     const int64_t longestWord = 3 * 65536 * int64_t(sampleRate_) / paula_.clock + 1;  // samples
     synth_.startChase();
-    int64_t from = clock_.dueSample(0);
-    for (int64_t k = 0; k < ticks; ++k) {
+    int64_t from = clock_.dueSample(first);
+    for (int64_t k = first; k < ticks; ++k) {
         const int64_t to = std::min(clock_.dueSample(k + 1), end);
         if (to > end - longestWord) synth_.endChase(replayer_);
+        if (replayer_.startsPattern()) checkpoints_.positionStart(k, replayer_, paula_, chip_, synth_);
         synth_.beginTick(from);
         replayer_.tickReplayer();
         for (const TickEvent& e : replayer_.events()) {
@@ -265,13 +294,26 @@ void Engine::advanceVoices(int64_t samples) {
 }
 
 void Engine::fireTick() {
+    const int64_t tick = clock_.grid().next;
     if (!clock_.fire(sampleClock_ + now_)) return;  // the song waits for its start
+    if (checkpoints_.recording()) followTimeline(tick);
     synth_.beginTick(sampleClock_ + now_);
     replayer_.tickReplayer();
     clock_.ticked(replayer_.bpm);
     takeTickEvents();
     live_.countGates();
     midiOut_.process(params, replayer_, now_);
+}
+
+// Before each tick of playback: while it has been the song's own since the
+// last relocation, a position start leaves a snapshot for later relocations.
+void Engine::followTimeline(int64_t tick) {
+    if (clock_.state() != RunState::FollowHost || clock_.epoch() != timelineEpoch_ ||
+        replayer_.liveChanges() != timelineLive_) {
+        checkpoints_.leave(tick);
+    } else if (replayer_.startsPattern()) {
+        checkpoints_.positionStart(tick, replayer_, paula_, chip_, synth_);
+    }
 }
 
 // Live notes are not echoed on MIDI.
@@ -287,11 +329,14 @@ void Engine::takeTickEvents() {
     }
 }
 
-// In pattern mode the pattern that starts becomes the selected one.
+// In pattern mode the pattern that starts becomes the selected one; in
+// PATTERN sync it is also recorded, so the order list shows what played.
 void Engine::patternStarted(int pattern) {
     if (!replayer_.patternMode) return;
     selected_ = pattern;
     queued_ = -1;
+    if (params.sync == SyncMode::Pattern && recorder_.recordsPatterns())
+        recorder_.publish(patternEntry(pattern));
 }
 
 double Engine::tickLength() const {
@@ -326,8 +371,9 @@ void Engine::runEvents(int count, float* const* outputs, const MidiEv* midi, int
         const bool running = clock_.state() != RunState::Stopped;
         if (next < midiCount && midiAt(next) <= done) {
             prepLive();
-            const int pattern = live_.process(midi[next++], place());
-            if (pattern >= 0) launch(pattern);
+            const MidiOutcome outcome = live_.process(midi[next++], place());
+            if (outcome.pattern >= 0) launch(outcome.pattern);
+            if (outcome.played) recordNote(outcome.note);
             midiOut_.process(params, replayer_, now_);
             continue;
         }

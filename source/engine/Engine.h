@@ -12,12 +12,14 @@
 #include "chip/ChipRam.h"
 #include "chip/Paula.h"
 #include "engine/BusMixer.h"
+#include "engine/Checkpoints.h"
 #include "engine/CommandIntake.h"
 #include "engine/LiveNotes.h"
 #include "engine/Meters.h"
 #include "engine/MidiEv.h"
 #include "engine/MidiOut.h"
 #include "engine/Params.h"
+#include "engine/Recorder.h"
 #include "engine/Replayer.h"
 #include "engine/SynthTracks.h"
 #include "engine/TickClock.h"
@@ -51,6 +53,8 @@ public:
     int freeReturned() { return intake_.freeReturned(); }
     // The newest meters; false when none were published since the last read.
     bool readMeters(Meters& out) { return meters_.read(out); }
+    // Live recording's entries, for the message thread to write into the song.
+    SpscRing<RecordedNote>& recordedNotes() { return recorder_.ring(); }
 
     // Audio thread. Adds `count` samples to the four stereo buses, outputs[2 x
     // bus + channel], which the caller has cleared. MIDI positions are relative
@@ -59,6 +63,9 @@ public:
                       int midiCount, int offset);
     // The present tick length in samples.
     double tickLength() const;
+    // Audio thread: a recorded note's quantised and exact places, from where
+    // the song is at the present sample.
+    void placeRecorded(RecordedNote& note) const;
 
     // MIDI output. The list gathers the events of every call of one processor
     // block, positions within that block, until the processor clears it.
@@ -98,7 +105,9 @@ private:
         bool restart = false;  // a renewed request restarts the song
     };
 
-    void resetSong(int pos, int row, bool patternMode, int pattern);
+    // The song from its start, or from a snapshot on the way.
+    void resetSong(int pos, int row, bool patternMode, int pattern,
+                   const Checkpoints::Snapshot* from = nullptr);
     void apply(const Command& c);
     void launch(int pattern);
 
@@ -110,14 +119,17 @@ private:
     void startPanel(double samplesPerBeat, int ticksPerBeat);
     void startFree(bool fromPanel);
     void stop();
-    void chase(int64_t ticks);
+    void chase(int64_t first, int64_t ticks);
     void chaseTick(int64_t from, int64_t to);
     void advanceVoices(int64_t samples);
+    void followTimeline(int64_t tick);
     void prepLive();
     void fireTick();
     void takeTickEvents();
     void patternStarted(int pattern);
     TickPlace place() const;
+    // Live recording (EngineRecording.cpp).
+    void recordNote(const PlayedNote& played);
 
     // Rendering.
     void runEvents(int count, float* const* outputs, const MidiEv* midi, int midiCount);
@@ -135,9 +147,13 @@ private:
 
     CommandIntake intake_;
     TickClock clock_;
+    Checkpoints checkpoints_;
+    uint64_t timelineEpoch_ = 0;  // the clock's epoch and the replayer's live changes when the
+    uint64_t timelineLive_ = 0;   // last relocation ended: while both hold, playback follows it
     MidiOut midiOut_;
     LiveNotes live_{params, song_, replayer_, paula_, midiOut_};
     SynthTracks synth_{params, clock_, live_};
+    Recorder recorder_;
     BusMixer mixer_;
     TrackScopes scopes_;
     std::array<std::vector<float>, kTracks> trackBuffers_;

@@ -50,10 +50,9 @@ void LiveNotes::clear() {
 void LiveNotes::setCursor(const CursorRequest& cursor) {
     cursorTrack_ = std::clamp(cursor.track, 0, kTracks - 1);
     cursorSlot_ = std::clamp(cursor.slot, 1, kSlots);
-    cursorFlags_ = cursor.flags;
 }
 
-int LiveNotes::process(const MidiEv& e, const TickPlace& place) {
+MidiOutcome LiveNotes::process(const MidiEv& e, const TickPlace& place) {
     const int channel = e.status & 0x0F;
     const int key = e.data1 & 0x7F;
     const int value = std::min<int>(e.data2, 127);
@@ -61,10 +60,11 @@ int LiveNotes::process(const MidiEv& e, const TickPlace& place) {
         case 0x90:
             if (value > 0) {
                 if (params_.sync == SyncMode::Pattern && channel == params_.patternChannel) {
-                    return key >= kPatternKey ? std::min(key - kPatternKey, kMaxPatterns - 1) : -1;
+                    MidiOutcome launch;
+                    if (key >= kPatternKey) launch.pattern = std::min(key - kPatternKey, kMaxPatterns - 1);
+                    return launch;
                 }
-                noteOn(channel, key, value, place);
-                break;
+                return noteOn(channel, key, value, place);
             }
             [[fallthrough]];
         case 0x80:
@@ -76,16 +76,15 @@ int LiveNotes::process(const MidiEv& e, const TickPlace& place) {
         default:
             break;
     }
-    return -1;
+    return {};
 }
 
-void LiveNotes::noteOn(int channel, int key, int velocity, const TickPlace& place) {
+MidiOutcome LiveNotes::noteOn(int channel, int key, int velocity, const TickPlace& place) {
     const int track = trackOf(channel);
     if (song_.sliceKeys >= 0 && song_.sliceKeys < kSlots) {
-        playSlice(track, key - params_.c2Note + 12, velocity, place);
-    } else {
-        playKey(track, channel, key, velocity, place);
+        return playSlice(track, key - params_.c2Note + 12, velocity, place);
     }
+    return MidiOutcome{-1, true, playKey(track, channel, key, velocity, place)};
 }
 
 void LiveNotes::noteOff(int channel, int key) {
@@ -115,31 +114,43 @@ int LiveNotes::trackOf(int channel) const {
     return cursorTrack_;
 }
 
-void LiveNotes::playKey(int track, int channel, int key, int velocity, const TickPlace& place) {
-    const int slot = cursorSlot_;
+PlayedNote LiveNotes::playKey(int track, int channel, int key, int velocity, const TickPlace& place) {
+    PlayedNote played;
+    played.track = track;
+    played.period = kNotePeriods[size_t(keyIndex(key, params_.c2Note))];
+    played.slot = cursorSlot_;
+    played.volume = velocityVolume(velocity, song_.samples[size_t(played.slot - 1)]);
     start(track, place);
-    replayer_.jam(track, kNotePeriods[size_t(keyIndex(key, params_.c2Note))], slot,
-                  velocityVolume(velocity, song_.samples[size_t(slot - 1)]), 0, place.fraction());
+    replayer_.jam(track, played.period, played.slot, played.volume, 0, place.fraction());
     notes_[size_t(track)].key = key;
     notes_[size_t(track)].channel = channel;
+    return played;
 }
 
 // Slice keys are pads: a slice plays to its gate or its end, whatever the key does.
-void LiveNotes::playSlice(int track, int index, int velocity, const TickPlace& place) {
+MidiOutcome LiveNotes::playSlice(int track, int index, int velocity, const TickPlace& place) {
     const int slot = song_.sliceKeys;  // 0-based
     const SliceSet& set = song_.slices[size_t(slot)];
-    if (index < 0 || index >= set.startCount) return;
-    const int32_t first = set.starts[size_t(index)];
+    if (index < 0 || index >= set.startCount) return {};
+    MidiOutcome outcome{-1, true, PlayedNote{}};
+    PlayedNote& played = outcome.note;
+    played.track = track;
+    played.period = set.period;
+    played.slot = slot + 1;
+    played.volume = velocityVolume(velocity, song_.samples[size_t(slot)]);
+    played.start = set.starts[size_t(index)];
+    played.sliceSlot = slot;
     start(track, place);
-    replayer_.jam(track, set.period, slot + 1, velocityVolume(velocity, song_.samples[size_t(slot)]), first,
-                  place.fraction());
+    replayer_.jam(track, played.period, played.slot, played.volume, played.start, place.fraction());
     slice_ = index;
     ++sliceHits_;
-    if (!set.gate) return;
+    if (!set.gate) return outcome;
     const int32_t end =
         index + 1 < set.startCount ? set.starts[size_t(index + 1)] : song_.samples[size_t(slot)].length;
-    const int32_t bytes = std::max((end - first) & ~1, 2);
-    armGate(track, bytesToSamples(track, bytes), place);
+    const int32_t bytes = std::max((end - played.start) & ~1, 2);
+    played.gateSamples = bytesToSamples(track, bytes);
+    armGate(track, played.gateSamples, place);
+    return outcome;
 }
 
 // The panel's preview note, at the call's first sample.

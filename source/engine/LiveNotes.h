@@ -30,6 +30,24 @@ struct TickPlace {
     double fraction() const;
 };
 
+// A note that MIDI input has just played.
+struct PlayedNote {
+    int track = 0;
+    int period = 0;
+    int slot = 1;  // 1..31
+    int volume = 0;
+    int32_t start = -1;      // a slice note's start in bytes, else -1
+    int sliceSlot = -1;      // a slice note's slot, 0-based
+    double gateSamples = 0;  // a slice note's gate, when its set has one
+};
+
+// What one MIDI input event did beyond sounding.
+struct MidiOutcome {
+    int pattern = -1;  // a key on the pattern channel asks for this pattern
+    bool played = false;
+    PlayedNote note;  // when `played`
+};
+
 class LiveNotes {
 public:
     LiveNotes(const Params& params, const Module& song, Replayer& replayer, const Paula& paula, MidiOut& out);
@@ -41,9 +59,8 @@ public:
 
     // The editor cursor's track and slot play MIDI channels that no track listens on.
     void setCursor(const CursorRequest& cursor);
-    // One MIDI input event. Returns the pattern that a key on the pattern
-    // channel asks for, or -1.
-    int process(const MidiEv& e, const TickPlace& place);
+    // One MIDI input event.
+    MidiOutcome process(const MidiEv& e, const TickPlace& place);
     // The panel's preview note.
     void jam(const JamRequest& jam, const TickPlace& place);
 
@@ -67,12 +84,12 @@ private:
         int64_t gateTicks = -1;  // ticks still to run; -1 none
     };
 
-    void noteOn(int channel, int key, int velocity, const TickPlace& place);
+    MidiOutcome noteOn(int channel, int key, int velocity, const TickPlace& place);
     void noteOff(int channel, int key);
     void moveWheel(int channel, int value);
     int trackOf(int channel) const;
-    void playKey(int track, int channel, int key, int velocity, const TickPlace& place);
-    void playSlice(int track, int index, int velocity, const TickPlace& place);
+    PlayedNote playKey(int track, int channel, int key, int velocity, const TickPlace& place);
+    MidiOutcome playSlice(int track, int index, int velocity, const TickPlace& place);
     void start(int track, const TickPlace& place);
     void armGate(int track, double gateSamples, const TickPlace& place);
     void endGate(int track);
@@ -89,7 +106,6 @@ private:
     std::array<uint8_t, kTracks> wheel_{};
     int cursorTrack_ = 0;
     int cursorSlot_ = 1;
-    uint8_t cursorFlags_ = 0;
     int slice_ = -1;
     int sliceHits_ = 0;
 };

@@ -15,7 +15,8 @@ constexpr uint8_t kNoteOff = 0x80;
 constexpr uint8_t kNoteOn = 0x90;
 constexpr uint8_t kController = 0xB0;
 constexpr uint8_t kPitchBend = 0xE0;
-constexpr int kLastController = 127;  // Volume_CC above it sends no controller
+constexpr int kLastController = 127;                   // Volume_CC above it sends no controller
+constexpr uint8_t kBendCentreHigh = kBendCentre >> 7;  // the centre's second data byte
 
 bool sendsMidi(OutMode mode) {
     return mode != OutMode::Audio;
@@ -82,7 +83,7 @@ void MidiOut::endNote(int track, int at) {
     if (out.held < 0) return;
     const auto channel = uint8_t(out.channel);
     emit(at, kNoteOff | channel, uint8_t(out.held), 0);
-    if (out.lastBend != kBendCentre) emit(at, kPitchBend | channel, 0, 64);
+    if (out.lastBend != kBendCentre) emit(at, kPitchBend | channel, 0, kBendCentreHigh);
     out.lastBend = kBendCentre;
     out.held = -1;
 }
@@ -117,7 +118,7 @@ void MidiOut::park() {
         const auto channel = uint8_t(out.channel);
         if (out.held >= 0) keep(kNoteOff | channel, uint8_t(out.held), 0);
         // The next note must not start bent: its trigger will not know it was.
-        if (out.held >= 0 && out.lastBend != kBendCentre) keep(kPitchBend | channel, 0, 64);
+        if (out.held >= 0 && out.lastBend != kBendCentre) keep(kPitchBend | channel, 0, kBendCentreHigh);
         out = Track{};
     }
 }

@@ -493,10 +493,7 @@ void Replayer::invertLoop(Channel& ch, int speed) {
     ch.waveStart = next;
     // The silent region and the synth buffers are shared by every voice: only sample data is inverted.
     if (uint32_t(next) >= kSilentAddress) return;
-    const uint32_t a = uint32_t(next) & chip->mask;
-    chip->chip[a] = int8_t(~chip->chip[a]);
-    chip->chipLo[a] = int8_t(-chip->chipLo[a]);
-    chipDirty = true;
+    chip->invert(uint32_t(next));
 }
 
 void Replayer::patternLoop(Channel& ch, int count) {
@@ -584,6 +581,7 @@ void Replayer::doRetrg(Channel& ch) {
 }
 
 void Replayer::jam(int track, int period, int slot, int volume, int32_t offset, double tickPhase) {
+    ++liveChanges_;
     events_.clear();
     jamPhase = tickPhase;
     Channel& ch = channels[track];
@@ -623,7 +621,13 @@ void Replayer::jam(int track, int period, int slot, int volume, int32_t offset, 
     if (isSynth(ch)) synth->liveNote(*this, track);
 }
 
+void Replayer::queuePattern(int p) {
+    pendingPattern = int8_t(p);
+    ++liveChanges_;
+}
+
 void Replayer::silenceTrack(int track) {
+    ++liveChanges_;
     channels[track].volume = 0;
     paula->voices[track].volume = 0;
 }

@@ -123,7 +123,6 @@ struct Replayer {
     uint8_t pattDelTime = 0;
     uint8_t pattDelTime2 = 0;
     uint16_t dmaConTemp = 0;
-    bool chipDirty = false;  // the invert loop has changed ChipRam
     bool jamTrigger = false;
     // How far into the present tick (0..1) the last live note started: a
     // clocked synth starts its frames there so that they stay on the tick grid.
@@ -151,12 +150,20 @@ struct Replayer {
     // The events of the last tickReplayer or jam.
     const TickEvents& events() const { return events_; }
 
+    // The next tick is the row tick on which a new pattern begins: a position start.
+    bool startsPattern() const {
+        return !stopped && newPattern && pattDelTime2 == 0 && uint32_t(tick + 1) >= speed;
+    }
+
     // In pattern mode, the pattern that follows at the next pattern start.
-    void queuePattern(int p) { pendingPattern = int8_t(p); }
+    void queuePattern(int p);
     // A live note's gate has ended: the channel and its voice fall silent.
     void silenceTrack(int track);
     // The panel's note-off: as silenceTrack, and the track's volume reads 0.
     void noteOff(int track);
+    // How many times live notes and launches have changed playback from
+    // outside the song: while it stays the same, the song alone has played.
+    uint64_t liveChanges() const { return liveChanges_; }
 
     // ProTracker's routines, one channel each.
     void playVoice(Channel& ch);
@@ -190,6 +197,7 @@ private:
     bool isSynth(const Channel& ch) const { return slotKind[ch.track] == 1; }
 
     TickEvents events_;
+    uint64_t liveChanges_ = 0;
 };
 
 }  // namespace vk77

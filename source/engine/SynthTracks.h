@@ -56,14 +56,24 @@ public:
 
     const SynthVoice& voice(int track) const { return tracks_[size_t(track)].voice; }
 
-private:
     struct Track {
         SynthVoice voice;
         bool triggered = false;      // a note began since the last frame
         bool velocityTaken = false;  // the note's velocity is read once, at its first frame
         double phase = 0.0;          // clocked frames run in the present tick, with the carry
     };
+    // What a snapshot of playback keeps, to go on from it later as if it had played there.
+    struct State {
+        std::array<Track, kTracks> tracks{};
+        double tickSamples = 0.0;
+    };
+    State state() const { return State{tracks_, tickSamples_}; }
+    void restore(const State& s) {
+        tracks_ = s.tracks;
+        tickSamples_ = s.tickSamples;
+    }
 
+private:
     bool sounding(const Replayer& r, int t) const;
     static const SynthIns& instrument(const Replayer& r, int t);
     double framesPerTick(const SynthIns& ins) const;

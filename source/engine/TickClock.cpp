@@ -23,7 +23,13 @@ int64_t firstTickAt(double beat, int ticksPerBeat) {
     return int64_t(std::ceil(beat * ticksPerBeat - 1e-9));
 }
 
+// The next free-running tick keeps its time in samples when the clock, and
+// with it the unit of that time, changes under a running song.
 void TickClock::prepare(int32_t sampleRate, int64_t paulaClock) {
+    if (paulaClock != paulaClock_) {
+        const __int128 scaled = __int128(freeNext_) * paulaClock + paulaClock_ / 2;
+        freeNext_ = int64_t(scaled / paulaClock_);
+    }
     sampleRate_ = sampleRate;
     paulaClock_ = paulaClock;
 }
@@ -46,24 +52,33 @@ int64_t TickClock::followFrom(int64_t at, double beat, double samplesPerBeat, in
     grid_ = Grid{at, beat, samplesPerBeat, ticksPerBeat, firstTickAt(beat, ticksPerBeat), patternMode};
     lastTick_ = dueSample(grid_.next - 1);
     run_ = RunState::FollowHost;
+    ++epoch_;
     return std::max<int64_t>(grid_.next, 0);
 }
 
 void TickClock::retempo(int64_t at, double beat, double samplesPerBeat, int ticksPerBeat) {
     const int64_t next = ticksPerBeat == grid_.ticksPerBeat ? grid_.next : firstTickAt(beat, ticksPerBeat);
     grid_ = Grid{at, beat, samplesPerBeat, ticksPerBeat, next, grid_.patternMode};
+    ++epoch_;
 }
 
 void TickClock::startPanel(int64_t at, double samplesPerBeat, int ticksPerBeat, bool patternMode) {
     grid_ = Grid{at, 0.0, samplesPerBeat, ticksPerBeat, 0, patternMode};
     lastTick_ = at;
     run_ = RunState::PanelPlay;
+    ++epoch_;
 }
 
 void TickClock::startFree(int64_t at) {
     freeNext_ = at * paulaClock_;
     lastTick_ = at;
     run_ = RunState::Free;
+    ++epoch_;
+}
+
+void TickClock::stop() {
+    run_ = RunState::Stopped;
+    ++epoch_;
 }
 
 bool TickClock::fire(int64_t at) {

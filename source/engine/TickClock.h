@@ -35,9 +35,10 @@ public:
         bool patternMode = false;
     };
 
+    // The rate and Paula clock the ticks are timed in; a running song keeps its place.
     void prepare(int32_t sampleRate, int64_t paulaClock);
     // Stopped, ticks nowhere.
-    void reset() { run_ = RunState::Stopped; }
+    void reset() { stop(); }
 
     RunState state() const { return run_; }
     const Grid& grid() const { return grid_; }
@@ -57,7 +58,7 @@ public:
     void startPanel(int64_t at, double samplesPerBeat, int ticksPerBeat, bool patternMode);
     // Free running from `at`.
     void startFree(int64_t at);
-    void stop() { run_ = RunState::Stopped; }
+    void stop();
 
     // The tick due at `at` fires: true when it reaches the replayer, false
     // while the song waits for its start.
@@ -70,6 +71,9 @@ public:
     double tickLength(int bpm, bool freeSync) const;
     // Ticks reach the replayer: running, and not waiting for the song's start.
     bool ticking() const;
+    // Counts every start, stop and change of the grid: while it stays the
+    // same, ticks keep falling where they did.
+    uint64_t epoch() const { return epoch_; }
 
 private:
     int32_t sampleRate_ = 48000;
@@ -78,6 +82,7 @@ private:
     Grid grid_;
     int64_t freeNext_ = 0;  // the next free-running tick, in 1/clock samples
     int64_t lastTick_ = 0;  // sample time of the last tick
+    uint64_t epoch_ = 0;
 };
 
 }  // namespace vk77

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "song/Module.h"
+
 namespace vk77 {
 
 namespace {
@@ -130,7 +132,7 @@ bool synthHasExtension(const SynthIns& ins) {
 
 void synthSanitize(SynthIns& ins) {
     ins.waveLength = std::min<uint8_t>(ins.waveLength, 5);
-    ins.volume = std::min<uint8_t>(ins.volume, 64);
+    ins.volume = std::min<uint8_t>(ins.volume, kFullVolume);
     ins.filterLower &= 0x7F;
     ins.filterUpper &= 0x3F;
     ins.filterSpeed &= 0x3F;

@@ -182,10 +182,10 @@ TEST(Paula, ResetKeepsTheOutputWhereItWas) {
     chip.paula.reset();
     const PaulaVoice& v = chip.paula.voices[0];
     EXPECT_FALSE(v.dmaActive);
-    EXPECT_EQ(v.level, v.blep.dc);
+    EXPECT_EQ(v.level, chip.paula.bleps[0].dc);
     EXPECT_EQ(v.period, 428);
     chip.paula.render(0, out.data(), 100);
-    EXPECT_NEAR(out[99], v.blep.dc, 1e-12);  // the ring drains to the held level, no jump
+    EXPECT_NEAR(out[99], chip.paula.bleps[0].dc, 1e-12);  // the ring drains to the held level, no jump
 }
 
 // Power spectrum of `x` (length a power of two) under a Hann window.

@@ -121,6 +121,52 @@ TEST(EngineSynth, AChasedStartSoundsAsIfItHadPlayedFromTheStart) {
     }
 }
 
+// The synth song over five positions, its pattern copied with other notes and
+// speeds, so relocations can resume from position starts with synths sounding.
+Module synthJourney() {
+    Module song = test::synthSong();
+    for (int p = 1; p < 3; ++p) {
+        std::copy_n(song.patterns.begin(), kCellsPerPattern, song.patterns.begin() + p * kCellsPerPattern);
+        for (int r = 0; r < kRows; r += 8) {
+            Note& n = song.patterns[size_t(cellIndex(p, r, p))];
+            if (n.period != 0) n.period = uint16_t(n.period * 3 / 4);
+        }
+    }
+    song.patterns[size_t(cellIndex(2, 0, 2))] = Note{0, 0, 0xF, 0x04};
+    song.numPatterns = 3;
+    song.songLength = 5;
+    song.orders = {0, 1, 2, 1, 0};
+    return song;
+}
+
+// Relocations back and forth, most of them resuming from a position start
+// that playback has passed, sound as the song played from its start.
+TEST(EngineSynth, RelocationsResumingFromPositionStartsSoundAsStraightPlay) {
+    constexpr int kLpb = 16;  // four beats a position
+    constexpr double kSamplesPerBeat = 23040.0;
+    constexpr int64_t kHeard = 12000;
+    const Module song = synthJourney();
+    EngineRig straight;
+    straight.engine->params.lpb = kLpb;
+    straight.engine->setSong(song);
+    const Stereo whole = straight.host(0.0, 125.0, int64_t(20 * kSamplesPerBeat) + kHeard);
+
+    EngineRig rig;
+    rig.engine->params.lpb = kLpb;
+    rig.engine->setSong(song);
+    rig.run(0.0, 125.0, int64_t(19 * kSamplesPerBeat));  // every position start passed
+    for (const double beat : {4.0, 13.5, 6.25, 17.0, 0.5, 9.75}) {
+        SCOPED_TRACE(testing::Message() << "beat " << beat);
+        const auto start = size_t(std::llround(beat * kSamplesPerBeat));
+        const Stereo part = rig.host(beat, 125.0, kHeard);
+        float worst = 0.0f;
+        for (size_t i = kBlepTaps; i < part.left.size(); ++i)
+            worst = std::max({worst, std::abs(part.left[i] - whole.left[start + i]),
+                              std::abs(part.right[i] - whole.right[start + i])});
+        EXPECT_EQ(worst, 0.0f);
+    }
+}
+
 TEST(EngineSynth, TrackerEffectsActOnSynthNotes) {
     // A list note an octave up: the voice plays half the track's period, which
     // the portamento then moves tick by tick.

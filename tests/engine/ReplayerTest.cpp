@@ -416,7 +416,7 @@ TEST(Replayer, InvertLoopFlipsLoopBytesInChipMemoryOnly) {
     const int8_t* a = &rig.chip.chip[slotAddress(0)];
     EXPECT_EQ((Ints{a[0], a[1], a[2], a[3]}), (Ints{~10, 20, 30, ~40}));
     EXPECT_EQ(rig.song.chip[slotAddress(0)], 10);
-    EXPECT_TRUE(rig.rep.chipDirty);
+    EXPECT_GT(rig.chip.inversions(), 0u);
     for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(rig.chip.chip[kSilentAddress + i], 0);
 }
 

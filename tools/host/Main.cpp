@@ -53,6 +53,7 @@ int run(const vk77host::HostOptions& options) {
         return 1;
     }
     std::string error = restore(*plugin.instance, options);
+    if (error.empty()) error = vk77host::armRecording(*plugin.instance, options);
     if (error.empty()) {
         switch (options.mode) {
             case vk77host::HostOptions::Mode::Info:
