@@ -8,6 +8,7 @@
 #include "document/Document.h"
 #include "formats/PtSafe.h"
 #include "json/Json.h"
+#include "samples/Slicing.h"
 #include "song/PeriodTables.h"
 #include "synth/SynthJson.h"
 #include "synth/SynthPresets.h"
@@ -102,13 +103,6 @@ void appendHistory(std::string& out, const Document& doc) {
     out += doc.cursorJson();
 }
 
-bool aligned(const SliceSet& s) {
-    const auto marks = s.marks.begin();
-    return s.markCount > 0 && s.grid &&
-           std::all_of(marks, marks + std::min<int>(s.markCount, kMaxSlices),
-                       [](int32_t m) { return m % 256 == 0; });
-}
-
 }  // namespace
 
 std::string Document::intList(const std::vector<int>& v) {
@@ -194,7 +188,7 @@ std::string Document::sampleJson(int slot) const {
     out += ",\"gate\":";
     appendBool(out, s.gate);
     out += ",\"aligned\":";
-    appendBool(out, aligned(s));
+    appendBool(out, isAligned(s));
     out += ",\"note\":\"";
     out += noteName(s.period);
     out += "\",\"period\":";
