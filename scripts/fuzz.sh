@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each in turn.
-#   scripts/fuzz.sh [seconds per target] [json|mod|synth|state|sample|foreign|convert|pick|clip ...]
+#   scripts/fuzz.sh [seconds per target] [json|mod|synth|state|sample|foreign|convert|pick|clip|probe|paste ...]
 # VK77_FUZZ_BUILD sets the build directory, VK77_FUZZ_JOBS the build's parallelism.
 # Corpora grow under the build directory; crashing inputs land in its crashes/ folder.
 set -euo pipefail
@@ -9,7 +9,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(json mod synth state sample foreign convert pick clip)
+[ ${#targets[@]} -eq 0 ] && targets=(json mod synth state sample foreign convert pick clip probe paste)
 build=${VK77_FUZZ_BUILD:-$here/build-fuzz}
 jobs=${VK77_FUZZ_JOBS:-2}
 
@@ -26,7 +26,7 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]/#/vk77-fuzz-}"
 # Seeds: a few JSON texts, the smallest MOD and any MODs Debian's tecnoballz-data ships,
 # a song blob carrying every chunk, the XM and S3M songs of Debian's bomberclone-data and
 # pachi-data with a small IT (behind a channel pick for the conversion), multi-channel
-# images behind a channel pick, and clipboard texts.
+# images behind a channel pick, and clipboard texts; the probe takes the modules of both.
 seed() {
   local corpus=$build/corpus/$1
   mkdir -p "$corpus"
@@ -57,6 +57,14 @@ seed() {
       for f in /usr/share/games/bomberclone/music/*.xm /usr/share/pachi/music/* /usr/share/games/tecnoballz/musics/area1-game2.mod; do
         [ -f "$f" ] && cp "$f" "$corpus/"
       done ;;
+    probe)
+      seed foreign
+      seed pick
+      cp "$build"/corpus/foreign/* "$corpus/"
+      for f in "$build"/corpus/pick/*; do tail -c +9 "$f" > "$corpus/$(basename "$f")"; done ;;
+    paste)
+      seed clip
+      cp "$build"/corpus/clip/* "$corpus/" ;;
     convert)
       for f in /usr/share/games/bomberclone/music/*.xm /usr/share/pachi/music/* /usr/share/games/tecnoballz/musics/area1-game2.mod; do
         [ -f "$f" ] && { printf '\344'; cat "$f"; } > "$corpus/$(basename "$f")"
@@ -80,7 +88,7 @@ mkdir -p "$build/crashes"
 for t in "${targets[@]}"; do
   seed "$t"
   max_len=4096
-  case $t in mod | state | foreign | convert | pick) max_len=262144 ;; esac
+  case $t in mod | state | foreign | convert | pick | probe) max_len=262144 ;; esac
   echo "fuzz: $t for ${seconds}s"
   "$build/fuzz/vk77-fuzz-$t" "$build/corpus/$t" -max_total_time="$seconds" -max_len="$max_len" \
     -rss_limit_mb=4096 -artifact_prefix="$build/crashes/$t-" -print_final_stats=1 2>&1 | tail -n 25

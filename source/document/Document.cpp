@@ -4,10 +4,10 @@
 #include "document/Document.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "document/Ops.h"
+#include "formats/ForeignSong.h"
 #include "formats/PtSafe.h"
 #include "formats/SongBlob.h"
 
@@ -43,23 +43,6 @@ bool isDefaultSlices(const SliceSet& s) {
 // A fresh copy for the engine, which hands it back to be freed here.
 Bytes* payload(const SharedBytes& bytes) {
     return bytes ? new Bytes(bytes->begin(), bytes->end()) : new Bytes;
-}
-
-bool holds(const uint8_t* data, size_t size, size_t offset, std::string_view text) {
-    return size >= offset + text.size() && std::memcmp(data + offset, text.data(), text.size()) == 0;
-}
-
-// The signatures of XM, IT and S3M headers, which the MOD reader must not see.
-bool isForeignModule(const uint8_t* data, size_t size) {
-    if (size >= 60 && holds(data, size, 0, "Extended Module: ")) return true;
-    if (size >= 192 && holds(data, size, 0, "IMPM")) return true;
-    return size >= 96 && holds(data, size, 44, "SCRM");
-}
-
-// These go to the foreign importer, with tracks 1..4 taking source channels
-// 1..4 and picks past the module's channels left empty; until it is here they are refused.
-std::string importForeignModule(const uint8_t*, size_t) {
-    return "XM, S3M and IT import is not available yet";
 }
 
 }  // namespace
@@ -328,7 +311,8 @@ void Document::adopt(Module&& module) {
 }
 
 std::string Document::loadState(const uint8_t* data, size_t size) {
-    if (isForeignModule(data, size)) return importForeignModule(data, size);
+    // Tracks 1..4 take channels 1..4, as many as the module has.
+    if (!foreignFormat(data, size).empty()) return importForeign(data, size, ChannelPick{}, nullptr, true);
     // Loaded aside, so every check is done before the document is touched.
     Module scratch;
     if (std::string err = readSongBlob(data, size, scratch); !err.empty()) return err;

@@ -13,6 +13,7 @@
 #include "document/EngineLink.h"
 #include "document/History.h"
 #include "document/Step.h"
+#include "formats/ChannelPick.h"
 #include "song/Module.h"
 
 namespace vk77 {
@@ -108,6 +109,19 @@ public:
     std::string loadState(const uint8_t* data, size_t size);
     // Patterns numPatterns..99 holding any non-empty cell, which the MOD image leaves out.
     std::vector<int> unorderedPatterns() const;
+
+    // Foreign modules (ForeignImport.cpp). An XM, S3M or IT module folded into the
+    // song through `pick`; `lenient` first empties tracks whose channels the module
+    // lacks. Empty on success, else the message; a failure changes nothing.
+    std::string importForeign(const uint8_t* data, size_t size, const ChannelPick& pick, int* conflicts,
+                              bool lenient);
+    // What a module file holds, for the channel picker, as JSON; reads nothing of the document.
+    static std::string probeJson(const uint8_t* data, size_t size);
+
+    // Tracker clipboard text written into the song in one step, its first cell at
+    // (pattern, row, track); `mix` fills only the empty parts of cells (PasteText.cpp).
+    std::string pasteText(std::string_view text, int pattern, int row, int track, bool mix,
+                          std::string* delta);
 
     // One JSON command from the panel (Ops.h). Empty on success, else the message for the user;
     // `delta` (optional) is cleared and receives the delta message when a step was committed.

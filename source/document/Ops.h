@@ -28,6 +28,10 @@ std::string clear(Document& doc, const Json& op, std::string* delta);
 std::string transpose(Document& doc, const Json& op, std::string* delta);
 std::string insertRow(Document& doc, const Json& op, std::string* delta);
 std::string deleteRow(Document& doc, const Json& op, std::string* delta);
+// Blocks to and from other trackers through the clipboard's text.
+std::string copy(Document& doc, const Json& op, std::string* delta);
+std::string cut(Document& doc, const Json& op, std::string* delta);
+std::string paste(Document& doc, const Json& op, std::string* delta);
 
 // The order list, the song's length and name, slot headers (SongOps.cpp).
 std::string order(Document& doc, const Json& op, std::string* delta);

@@ -1,9 +1,10 @@
 // Pattern edits: single cells, blocks, clearing, transposing, inserting and
-// deleting rows.
+// deleting rows, and blocks through the clipboard.
 #include <algorithm>
 
 #include "document/Document.h"
 #include "document/Ops.h"
+#include "formats/ClipText.h"
 #include "json/Json.h"
 #include "song/PeriodTables.h"
 
@@ -74,6 +75,15 @@ std::string shiftRows(Document& doc, const Json& op, std::string* delta, bool in
         }
     }
     doc.commit(std::move(step), delta);
+    return {};
+}
+
+// Writes the block's clipboard text; `area` receives the block.
+std::string copyBlock(Document& doc, const Json& op, Block& area) {
+    std::string err;
+    if (!readBlock(op, area, err)) return err;
+    if (!doc.clipboardWrite) return "no clipboard";
+    doc.clipboardWrite(clipText(doc.song, area.pattern, area.row0, area.row1, area.track0, area.track1));
     return {};
 }
 
@@ -159,6 +169,26 @@ std::string insertRow(Document& doc, const Json& op, std::string* delta) {
 
 std::string deleteRow(Document& doc, const Json& op, std::string* delta) {
     return shiftRows(doc, op, delta, false);
+}
+
+std::string copy(Document& doc, const Json& op, std::string*) {
+    Block area;
+    return copyBlock(doc, op, area);
+}
+
+std::string cut(Document& doc, const Json& op, std::string* delta) {
+    Block area;
+    if (std::string err = copyBlock(doc, op, area); !err.empty()) return err;
+    Step step;
+    forEachCell(area, [&](int r, int t) { doc.setCell(step, area.pattern, r, t, Note{}); });
+    doc.commit(std::move(step), delta);
+    return {};
+}
+
+std::string paste(Document& doc, const Json& op, std::string* delta) {
+    if (!doc.clipboardRead) return "no clipboard";
+    return doc.pasteText(doc.clipboardRead(), op.i("pattern", -1), op.i("row", -1), op.i("track", -1),
+                         op.flag("mix", false), delta);
 }
 
 }  // namespace vk77::ops

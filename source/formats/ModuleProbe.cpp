@@ -31,6 +31,7 @@ void probeForeign(const FSong& song, ModProbe& probe) {
     probe.channels = song.channels;
     probe.patternCount = probe.storedPatterns = int(song.patterns.size());
     probe.name = song.name;
+    if (!probe.error.empty()) return;  // a refused header's counts mean nothing
     for (const int entry : song.orders)
         if (entry >= 0 && entry < probe.patternCount) ++probe.songLength;
     startCounts(probe);

@@ -450,7 +450,7 @@ TEST(DocumentOps, DispatchMessages) {
         {R"({"type":"slice","slot":2})", "a synth slot has no sample to slice"},
         {R"({"type":"sliceWrite","slot":2})", "a synth slot has no slices"},
         {R"({"type":"sliceToSamples","slot":2})", "a synth slot has no slices"},
-        {R"({"type":"paste"})", "paste is not available yet"},
+        {R"({"type":"paste"})", "no clipboard"},
     };
     for (const auto& c : cases) EXPECT_EQ(doc.handleOp(c.text, nullptr), c.err) << c.text;
 }

@@ -75,7 +75,7 @@ TEST(ModuleProbe, ForeignSongs) {
               R"("conflicts":[[0,0,1],[0,0,0],[1,0,0]]})");
 
     std::vector<uint8_t> damaged = test::XmBuilder{}.build();
-    damaged[68] = 0;
+    damaged[68] = damaged[69] = 0xFF;  // 65,535 channels: nothing is counted for them
     EXPECT_EQ(probe(damaged), R"({"ok":false,"error":"damaged XM header"})");
     EXPECT_EQ(probe(std::vector<uint8_t>(100)),
               R"({"ok":false,"error":"file too small for a 31-sample MOD"})");

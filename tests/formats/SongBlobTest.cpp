@@ -291,21 +291,26 @@ TEST(SongBlob, RefusalsLeaveTheDocumentAlone) {
     }
 }
 
+// Foreign headers go to the foreign reader, whose refusal comes back; a header
+// too short for its format is read as a MOD image.
 TEST(SongBlob, ForeignModulesAreRecognisedByTheirHeaders) {
-    const std::string notYet = "XM, S3M and IT import is not available yet";
     const auto at = [](size_t size, size_t offset, const char* text) {
         Blob b(size);
         std::memcpy(b.data() + offset, text, std::strlen(text));
         return b;
     };
+    Blob it = at(192, 0, "IMPM");
+    it[38] = 0xFF, it[39] = 0xFF;  // 65,535 patterns
+    Blob s3m = at(96, 44, "SCRM");
+    s3m[37] = 2;  // 512 patterns
     struct Case {
         const char* what;
         Blob data;
         std::string message;
     } cases[] = {
-        {"XM", at(60, 0, "Extended Module: "), notYet},
-        {"IT", at(192, 0, "IMPM"), notYet},
-        {"S3M", at(96, 44, "SCRM"), notYet},
+        {"XM", at(60, 0, "Extended Module: "), "XM version 0.00 is not supported (1.02 to 1.04)"},
+        {"IT", it, "damaged IT header"},
+        {"S3M", s3m, "damaged S3M header"},
         {"short XM", at(59, 0, "Extended Module: "), "file too small for a 31-sample MOD"},
         {"short IT", at(191, 0, "IMPM"), "file too small for a 31-sample MOD"},
         {"short S3M", at(95, 44, "SCRM"), "file too small for a 31-sample MOD"},
