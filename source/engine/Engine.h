@@ -21,6 +21,7 @@
 #include "engine/Params.h"
 #include "engine/Recorder.h"
 #include "engine/Replayer.h"
+#include "engine/SynthTracks.h"
 #include "engine/TickClock.h"
 #include "engine/TrackScopes.h"
 #include "engine/Transport.h"
@@ -92,6 +93,7 @@ public:
     int64_t sampleClock() const { return sampleClock_; }
     // The modulation wheel as the track's synth voice reads it, 0..127.
     int wheel(int track) const { return live_.wheel(track); }
+    const SynthVoice& synthVoice(int track) const { return synth_.voice(track); }
 
 private:
     // The panel's own play request.
@@ -118,13 +120,17 @@ private:
     void startFree(bool fromPanel);
     void stop();
     void chase(int64_t first, int64_t ticks);
+    void chaseTick(int64_t from, int64_t to);
+    void advanceVoices(int64_t samples);
     void followTimeline(int64_t tick);
+    void prepLive();
     void fireTick();
     void takeTickEvents();
     void patternStarted(int pattern);
     TickPlace place() const;
     // Live recording (EngineRecording.cpp).
     void recordNote(const PlayedNote& played);
+    void recordPattern(int pattern);
 
     // Rendering.
     void runEvents(int count, float* const* outputs, const MidiEv* midi, int midiCount);
@@ -149,6 +155,7 @@ private:
     uint64_t timelineLive_ = 0;
     MidiOut midiOut_;
     LiveNotes live_{params, song_, replayer_, paula_, midiOut_};
+    SynthTracks synth_{params, clock_, live_};
     Recorder recorder_;
     BusMixer mixer_;
     TrackScopes scopes_;
