@@ -541,3 +541,25 @@ test('slice keys: Left and Right pick, the strip follows, a live hit lights a ke
   assert.deepEqual(p.errors, []);
   await p.close();
 });
+
+test('a synth slot: INSTR lit, no sample edits or loop tabs, and slicing refused by the host', async () => {
+  const p = await screen({ ops: [{ type: 'synth', slot: 1, action: 'new' }] });
+  const got = await p.eval(() => { const v = sampleVals(); return [v.instrLit, v.E.data, v.lp.start.d, v.lp.end.d, v.rangeText.t]; });
+  assert.deepEqual(got, ['lit', 'dim', 'none', 'none', '']);
+  assert.deepEqual(await text(p, '#scrSample [data-name="sample"] span'), ['01 AMEN', '', 'SY']);
+  // AUTO-SLICE goes out; the host refuses it with the document's own message.
+  await p.click(370, 165);
+  const [auto] = await p.ops();
+  assert.deepEqual(auto, slice('auto', { sens: 3 }));
+  const { error } = JSON.parse(p.doc.replay([auto]).at(-1));
+  await p.call('songError', JSON.stringify(error));
+  assert.deepEqual(await pending(p), ['A SYNTH SLOT HAS NO SAMPLE TO SLICE:hot']);
+  // SENS does not slice a synth slot again.
+  await p.clear();
+  await p.click(548, 165);
+  assert.deepEqual([await p.ops(), await prefs(p)], [[], [['sens', 4]]]);
+  await p.click(547, 12); // INSTR ►
+  assert.equal(await p.eval(() => S.screen), 'instr');
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
