@@ -20,11 +20,16 @@ namespace vk77 {
 
 // Adding an action: its entry here, then a member that reads its args and,
 // for a file, asks for it with ask(); the file's work runs in the answer.
+// clang-format off
 const FileActions::Entry FileActions::kActions[] = {
-    {"loadModule", &FileActions::loadModule}, {"pickChannels", &FileActions::pickChannels},
-    {"saveModule", &FileActions::saveModule}, {"importSample", &FileActions::importSample},
-    {"importWave", &FileActions::importWave}, {"requestPeaks", nullptr},
+    {"loadModule", &FileActions::loadModule},
+    {"pickChannels", &FileActions::pickChannels},
+    {"saveModule", &FileActions::saveModule},
+    {"importSample", &FileActions::importSample},
+    {"importWave", &FileActions::importWave},
+    {"requestPeaks", &FileActions::requestPeaks},
 };
+// clang-format on
 
 namespace {
 
@@ -52,6 +57,11 @@ Json argsOf(const juce::var& args) {
     Json out;
     if (!parseJson(juce::JSON::toString(args, true).toStdString(), out, nullptr)) out = Json{};
     return out;
+}
+
+double numberArg(const Json& args, std::string_view name, double def) {
+    const Json* v = args.get(name);
+    return v != nullptr && v->kind == Json::Number ? v->number : def;
 }
 
 std::vector<uint8_t> readWhole(const juce::File& file) {
@@ -267,10 +277,6 @@ void FileActions::importSampleFrom(const juce::File& file, const Json& args) {
         importAudioFrom(file, args);
 }
 
-void FileActions::importAudioFrom(const juce::File& file, const Json&) {
-    editor_.songError("audio files are not available yet: " + file.getFileName());
-}
-
 void FileActions::importSynthFrom(const juce::File& file, const Json& args) {
     juce::MemoryBlock block;
     if (!file.loadFileAsData(block)) {
@@ -287,6 +293,31 @@ void FileActions::importSynthFrom(const juce::File& file, const Json& args) {
     editor_.sendDelta(text(delta), true);
     editor_.trace("[FILE] synth instrument(s) from " + file.getFileName() + " into slot " +
                   juce::String(slot));
+}
+
+void FileActions::importAudioFrom(const juce::File& file, const Json& args) {
+    std::vector<float> samples;
+    double rate = 0.0;
+    if (!decodeToMono(file, samples, rate)) {
+        editor_.songError("cannot read " + file.getFileName());
+        return;
+    }
+    const int slot = args.i("slot", 1);
+    SampleImport settings;
+    settings.period = args.i("period", settings.period);
+    settings.cartridge = args.flag("cartridge", true);
+    settings.gainDb = numberArg(args, "gainDb", 0.0);
+    settings.normalize = args.flag("normalize", false);
+    settings.ntsc = processor_.clockNtsc();
+    settings.maxLength = kMaxSampleLength;
+    const std::string name = file.getFileNameWithoutExtension().toStdString();
+    std::string delta;
+    const std::string message = processor_.withDocument([&](Document& doc) {
+        return doc.importSample(slot, samples.data(), int64_t(samples.size()), rate, settings, name, &delta);
+    });
+    if (refused(message)) return;
+    editor_.sendDelta(text(delta), false);
+    editor_.trace("[FILE] imported " + file.getFileName() + " into slot " + juce::String(slot));
 }
 
 void FileActions::importWave(const juce::var& args) {
@@ -312,6 +343,15 @@ void FileActions::importWaveFrom(const juce::File& file, const Json& args) {
     if (refused(message)) return;
     editor_.sendDelta(text(delta), true);
     editor_.trace("[FILE] wave " + file.getFileName() + " for the synth in slot " + juce::String(synthSlot));
+}
+
+void FileActions::requestPeaks(const juce::var& args) {
+    const Json a = argsOf(args);
+    const std::string peaks = processor_.withDocument([&](Document& doc) {
+        return doc.samplePeaksJson(a.i("slot", 1), a.i("buckets", 600), numberArg(a, "from", 0.0),
+                                   numberArg(a, "to", -1.0));
+    });
+    editor_.call("setSamplePeaks", text(peaks));
 }
 
 bool FileActions::refused(const std::string& message) {

@@ -72,6 +72,7 @@ private:
     void importAudioFrom(const juce::File& file, const Json& args);
     void importWave(const juce::var& args);
     void importWaveFrom(const juce::File& file, const Json& args);
+    void requestPeaks(const juce::var& args);
     // A document's message goes to the page; true when there was one.
     bool refused(const std::string& message);
 
