@@ -149,8 +149,10 @@ private:
     CommandIntake intake_;
     TickClock clock_;
     Checkpoints checkpoints_;
-    uint64_t timelineEpoch_ = 0;  // the clock's epoch and the replayer's live changes when the
-    uint64_t timelineLive_ = 0;   // last relocation ended: while both hold, playback follows it
+    // The clock's epoch and the replayer's live changes as the last relocation
+    // left them: while both hold, playback follows that relocation's timeline.
+    uint64_t timelineEpoch_ = 0;
+    uint64_t timelineLive_ = 0;
     MidiOut midiOut_;
     LiveNotes live_{params, song_, replayer_, paula_, midiOut_};
     SynthTracks synth_{params, clock_, live_};

@@ -8,6 +8,8 @@
 namespace vk77host {
 namespace {
 
+constexpr int kHoldLimitMs = 120000;
+
 // The window writes its handshake to its trace log; the host watches the log
 // instead of reaching into the plug-in. The log is shared by every instance,
 // so the host follows the lines of the window it has just made: the one
@@ -131,8 +133,15 @@ std::string sendInput(juce::Component& editor, const HostOptions& o) {
     settle(300);
     for (const auto& input : o.editorInput) {
         if (!error.empty()) break;
-        error = runCommand(
-            {"xdotool", input.namedKey ? "key" : "type", "--delay", "30", juce::String(input.text)});
+        if (input.kind == EditorInput::Kind::Click) {
+            const auto at = editor.getScreenPosition() + juce::Point<int>(input.x, input.y);
+            error =
+                runCommand({"xdotool", "mousemove", juce::String(at.x), juce::String(at.y), "click", "1"});
+            settle(600);  // what a click opens may read a file and ask the page to draw
+            continue;
+        }
+        const bool key = input.kind == EditorInput::Kind::Key;
+        error = runCommand({"xdotool", key ? "key" : "type", "--delay", "30", juce::String(input.text)});
         settle(300);
     }
     return error;
@@ -159,11 +168,21 @@ std::string openWindow(juce::AudioPluginInstance& p, const HostOptions& o, bool 
         error = "the page sent no uiReady within " + std::to_string(o.editorTimeoutMs) + " ms";
     } else {
         std::cout << "ui ready after " << juce::Time::getMillisecondCounter() - opened << " ms\n";
+        const auto bounds = editor->getScreenBounds();
+        std::cout << "window at " << bounds.getX() << "," << bounds.getY() << " size " << bounds.getWidth()
+                  << "x" << bounds.getHeight() << "\n";
         pumpUntil([] { return false; }, 1500, look);  // the page draws its first frames
         std::cout << frames.summary() << "\n";
         if (first) {
             error = sendInput(*editor, o);
+            // Said at once, so that a script can start another host once this one's input is in.
+            if (!o.editorInput.empty()) std::cout << "input sent" << std::endl;
             settle(o.editorSettleMs);
+            if (!o.holdUntil.empty()) {
+                const juce::File until(o.holdUntil);
+                if (!pumpUntil([&] { return until.exists(); }, kHoldLimitMs))
+                    error = "--hold: " + o.holdUntil + " did not appear";
+            }
             if (error.empty() && !o.screenshot.empty())
                 error = runCommand({"import", "-window", "root", o.screenshot.c_str()});
         }

@@ -1,5 +1,7 @@
 #include "HostOptions.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,10 +15,12 @@ const char* const kHostUsage =
     "                 [--param ID=VALUE]... [--midi-in FILE] [--midi-out FILE]\n"
     "                 [--all-buses] [--pcm16] [--bypass FROM_SECONDS TO_SECONDS]\n"
     "                 [--prepare-block B] [--no-position]\n"
-    "       vk77-host --editor BUNDLE [--screenshot PNG] [--type TEXT | --key NAME]... [--opens N]\n"
+    "       vk77-host --editor BUNDLE [--screenshot PNG] [--type TEXT | --key NAME | --click X,Y]...\n"
+    "                 [--opens N] [--hold FILE]\n"
     "                 (needs a display)\n"
     "                 NAME: Up Down Left Right Home End Page_Up Page_Down Insert Delete BackSpace\n"
-    "                 Return Tab Escape space F1..F12, after ctrl+ shift+ alt+ as wanted\n"
+    "                 Return Tab Escape space F1..F12, after ctrl+ shift+ alt+ as wanted;\n"
+    "                 a letter or digit after one of them (ctrl+c)\n"
     "       each with [--state-in FILE] [--plugin-state FILE] [--song FILE]\n"
     "                 [--state-out FILE] [--song-out FILE]\n"
     "                 [--record] [--edit] [--rec-tick] [--rec-vel]  (live recording armed for the run)\n";
@@ -41,6 +45,13 @@ bool toNumber(const std::string& text, double& value) {
     return !text.empty() && end == text.c_str() + text.size();
 }
 
+// Two whole numbers of pixels, "X,Y", inside the window.
+bool clickAt(const std::string& text, int& x, int& y) {
+    char comma = 0, rest = 0;
+    return std::sscanf(text.c_str(), "%d%c%d%c", &x, &comma, &y, &rest) == 3 && comma == ',' && x >= 0 &&
+           y >= 0;
+}
+
 }  // namespace
 
 std::string checkKeyName(const std::string& name) {
@@ -56,6 +67,9 @@ std::string checkKeyName(const std::string& name) {
     for (const char* k : kKeyNames)
         if (key == k) return {};
     if (isFunctionKey(key)) return {};
+    // ctrl+c: a letter or digit, for the shortcuts that typing cannot give.
+    if (key.size() < name.size() && key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
+        return {};
     return "--key does not know '" + name + "' (see the usage for the key names)";
 }
 
@@ -155,16 +169,24 @@ std::string parseHostOptions(const std::vector<std::string>& args, HostOptions& 
         else if (a == "--opens") {
             err = number(a, v);
             o.editorOpens = int(v);
-        } else if (a == "--screenshot")
+        } else if (a == "--hold")
+            err = next(a, o.holdUntil);
+        else if (a == "--screenshot")
             err = next(a, o.screenshot);
         else if (a == "--type") {
             err = next(a, text);
             if (err.empty() && text.empty()) err = "--type needs some text to type";
-            o.editorInput.push_back({false, text});
+            o.editorInput.push_back({EditorInput::Kind::Type, text});
         } else if (a == "--key") {
             err = next(a, text);
             if (err.empty()) err = checkKeyName(text);
-            o.editorInput.push_back({true, text});
+            o.editorInput.push_back({EditorInput::Kind::Key, text});
+        } else if (a == "--click") {
+            EditorInput click{EditorInput::Kind::Click, {}};
+            err = next(a, text);
+            if (err.empty() && !clickAt(text, click.x, click.y))
+                err = "--click needs X,Y, not '" + text + "'";
+            o.editorInput.push_back(click);
         } else if (a.rfind("--", 0) == 0)
             err = "unknown option " + a;
         else
