@@ -22,10 +22,8 @@ struct Connected {
 
     void drain() {
         Command c;
-        while (ring.pop(c)) {
-            delete c.bytes;
-            delete c.bytesLo;
-        }
+        while (ring.pop(c))
+            for (vk77::Bytes* bytes : vk77::payloadsOf(c)) delete bytes;
     }
 };
 

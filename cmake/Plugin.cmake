@@ -22,13 +22,16 @@ juce_add_plugin(Velkor77
 
 set(vk77_plugin_sources
     source/plugin/PluginParameters.cpp
+    source/plugin/MidiOutBuffer.cpp
     source/plugin/PluginProcessor.cpp
     source/plugin/PluginAudio.cpp
     source/plugin/PluginState.cpp
     source/editor/PluginEditor.cpp
     source/editor/QAWWebView.cpp
     source/editor/QAWSizeConstrainer.cpp
-    source/editor/WebKitLibraryNames.cpp)
+    source/editor/WebKitBackground.cpp
+    source/editor/WebKitLibraryNames.cpp
+    source/editor/WebViewLeftovers.cpp)
 target_sources(Velkor77 PRIVATE ${vk77_plugin_sources})
 vk77_file_warnings(${vk77_plugin_sources})
 
@@ -47,8 +50,9 @@ target_compile_definitions(Velkor77 PUBLIC
     "JucePlugin_LV2URI=\"urn:quorvane:velkor77\"")
 
 # JUCE opens GTK and WebKitGTK by their unversioned names, which only the
-# -dev packages provide; our wrapper retries with the runtime sonames.
-target_link_options(Velkor77 INTERFACE "LINKER:--wrap=dlopen")
+# -dev packages provide; our wrapper retries with the runtime sonames. It
+# looks up WebKit's functions by name too; ours makes the view black at once.
+target_link_options(Velkor77 INTERFACE "LINKER:--wrap=dlopen" "LINKER:--wrap=dlsym")
 
 # The panel page is assembled from panel/ into one HTML file and embedded,
 # together with the bridge script, as binary resources.
@@ -81,3 +85,16 @@ set(VK77_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Velkor77_artefacts/${CMAKE_BUILD_TYPE}
     CACHE INTERNAL "Path of the built VST3 bundle")
 set(VK77_LV2_BUNDLE "${CMAKE_BINARY_DIR}/Velkor77_artefacts/${CMAKE_BUILD_TYPE}/LV2/Velkor77.lv2"
     CACHE INTERNAL "Path of the built LV2 bundle")
+
+# Each bundle carries the README, which the window's README link opens: a VST3
+# bundle under Contents/Resources, an LV2 bundle beside its library.
+foreach(format VST3 LV2)
+    get_target_property(vk77_bundle Velkor77_${format} JUCE_PLUGIN_ARTEFACT_FILE)
+    set(vk77_readme_dir "${vk77_bundle}")
+    if(format STREQUAL "VST3")
+        set(vk77_readme_dir "${vk77_bundle}/Contents/Resources")
+    endif()
+    add_custom_command(TARGET Velkor77_${format} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/README.md" "${vk77_readme_dir}/README.md"
+        VERBATIM)
+endforeach()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each in turn.
-#   scripts/fuzz.sh [seconds per target] [json|mod|synth|state ...]
+#   scripts/fuzz.sh [seconds per target] [json|mod|synth|state|sample ...]
 # VK77_FUZZ_BUILD sets the build directory, VK77_FUZZ_JOBS the build's parallelism.
 # Corpora grow under the build directory; crashing inputs land in its crashes/ folder.
 set -euo pipefail
@@ -9,21 +9,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(json mod synth state)
+[ ${#targets[@]} -eq 0 ] && targets=(json mod synth state sample)
 build=${VK77_FUZZ_BUILD:-$here/build-fuzz}
 jobs=${VK77_FUZZ_JOBS:-2}
 
-as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
-
-needed=()
-for p in clang libclang-rt-14-dev cmake ninja-build; do
-  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || needed+=("$p")
-done
-if [ ${#needed[@]} -gt 0 ]; then
-  echo "fuzz: installing ${needed[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-upgrade --no-install-recommends "${needed[@]}" >/dev/null
-fi
+# shellcheck source=scripts/packages.sh
+. "$here/scripts/packages.sh"
+ensure_packages fuzz clang libclang-rt-14-dev cmake ninja-build
 
 # Warnings are clang's, not the ones the normal build is kept clean for.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

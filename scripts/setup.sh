@@ -22,27 +22,15 @@ test_packages=(
   liblilv-dev lilv-utils sordi lv2-dev
 )
 
-as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
-
-missing_packages() {
-  local p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
-  done
-}
+# shellcheck source=scripts/packages.sh
+. "$here/scripts/packages.sh"
 
 install_packages() {
-  local missing
-  missing=$(missing_packages "${build_packages[@]}" "${test_packages[@]}")
+  local wanted=("${build_packages[@]}" "${test_packages[@]}")
   # The page is assembled and tested with node; a machine that already has a
   # node of its own keeps it (Debian's npm would conflict with other builds).
-  command -v node >/dev/null && command -v npm >/dev/null || missing="$missing nodejs npm"
-  missing=$(echo $missing)
-  [ -z "$missing" ] && return 0
-  echo "setup: installing $(echo $missing | wc -w) Debian packages"
-  as_root apt-get update -qq
-  # --no-upgrade: never upgrade what the machine already has as a side effect.
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-upgrade --no-install-recommends $missing >/dev/null
+  command -v node >/dev/null && command -v npm >/dev/null || wanted+=(nodejs npm)
+  ensure_packages setup "${wanted[@]}"
 }
 
 # The Debian archive this machine already uses (the URIs of its deb822

@@ -107,7 +107,9 @@ def('|', ['..##....', '..##....', '..##....', '..##....', '..##....', '..##....'
 def('}', ['.###....', '...##...', '....##..', '...##...', '...##...', '.###....'], 1);
 def('~', ['.###.##.', '##.###..'], 3);
 
-def('\u00B7', ['..##....', '..##....'], 3);
+// One pixel row: a logical pixel is twice as tall as wide on screen, so this
+// is the square dot, on the line of "-".
+def('\u00B7', ['..##....'], 4);
 def('\u00D7', ['##..##..', '.####...', '..##....', '.####...', '##..##..'], 2);
 // The em dash of the build text shown before the host sends one ("v—").
 def('\u2014', ['########'], 4);

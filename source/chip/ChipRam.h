@@ -16,6 +16,8 @@ struct ChipRam {
 
     // Copies both planes of `song`; never allocates, so it may run on the audio thread.
     void load(const Module& song);
+    // Copies one slot's region (0-based) of both planes.
+    void loadRegion(const Module& song, int slot);
 };
 
 }  // namespace vk77

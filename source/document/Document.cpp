@@ -11,7 +11,7 @@ using Step = Document::Step;
 
 // The latest change of a target already in the step, or null; targets without
 // an index, row or track leave them 0.
-const Change* latest(const Step& step, int kind, int index, int row = 0, int track = 0) {
+const Change* latest(const Step& step, CommandKind kind, int index, int row = 0, int track = 0) {
     for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it)
         if (it->kind == kind && it->index == index && it->row == row && it->track == track) return &*it;
     return nullptr;
@@ -24,17 +24,17 @@ uint64_t byteCount(const SharedBytes& bytes) {
 // Approximates the memory a step keeps alive, sample bytes counted in full.
 uint64_t weightOf(const Change& c) {
     uint64_t weight = sizeof(Change);
-    if (c.kind == Change::SampleData)
+    if (c.kind == CommandKind::SampleData)
         weight +=
             byteCount(c.dataBefore) + byteCount(c.dataAfter) + byteCount(c.lowBefore) + byteCount(c.lowAfter);
-    else if (c.kind == Change::Slices)
+    else if (c.kind == CommandKind::Slices)
         weight += 2 * sizeof(SliceSet);
-    else if (c.kind == Change::Synth)
+    else if (c.kind == CommandKind::Synth)
         weight += 2 * sizeof(SynthIns);
     return weight;
 }
 
-Change changeOf(int kind, int index) {
+Change changeOf(CommandKind kind, int index) {
     Change c;
     c.kind = kind;
     c.index = index;
@@ -51,28 +51,9 @@ bool isDefaultSlices(const SliceSet& s) {
            s.period == d.period;
 }
 
-// The region beyond the new bytes is zeroed so that nothing of an older, longer sample survives.
-void writeRegion(std::vector<int8_t>& plane, int slot, const SharedBytes& bytes) {
-    const auto first = plane.begin() + slotAddress(slot);
-    const size_t n = std::min<size_t>(byteCount(bytes), kSlotRegion);
-    if (n > 0) std::copy_n(bytes->begin(), n, first);
-    std::fill(first + long(n), first + long(kSlotRegion), int8_t(0));
-}
-
-Bytes* payload(const std::vector<int8_t>& bytes) {
-    return new Bytes(bytes.begin(), bytes.end());
-}
-
-Command headerCommand(CommandKind kind, int slot, const SampleHdr& hdr) {
-    Command c;
-    c.kind = kind;
-    c.slot = slot;
-    c.length = hdr.length;
-    c.loopStart = hdr.loopStart;
-    c.loopLength = hdr.loopLength;
-    c.finetune = hdr.finetune;
-    c.volume = hdr.volume;
-    return c;
+// A fresh copy for the engine, which hands it back to be freed here.
+Bytes* payload(const SharedBytes& bytes) {
+    return bytes ? new Bytes(bytes->begin(), bytes->end()) : new Bytes;
 }
 
 }  // namespace
@@ -91,10 +72,10 @@ const Note& Document::cellOf(int pattern, int row, int track) const {
 }
 
 void Document::setCell(Step& step, int pattern, int row, int track, const Note& note) const {
-    const Change* last = latest(step, Change::Cell, pattern, row, track);
+    const Change* last = latest(step, CommandKind::Cell, pattern, row, track);
     const Note now = last ? last->noteAfter : cellOf(pattern, row, track);
     if (now == note) return;
-    Change c = changeOf(Change::Cell, pattern);
+    Change c = changeOf(CommandKind::Cell, pattern);
     c.row = row;
     c.track = track;
     c.noteBefore = now;
@@ -103,27 +84,27 @@ void Document::setCell(Step& step, int pattern, int row, int track, const Note& 
 }
 
 void Document::setOrder(Step& step, int pos, int pattern) const {
-    const Change* last = latest(step, Change::Order, pos);
+    const Change* last = latest(step, CommandKind::Order, pos);
     const int now = last ? last->valueAfter : song.orders[size_t(pos)];
     if (now == pattern) return;
-    Change c = changeOf(Change::Order, pos);
+    Change c = changeOf(CommandKind::Order, pos);
     c.valueBefore = now;
     c.valueAfter = pattern;
     step.add(std::move(c));
 }
 
 void Document::setSongLen(Step& step, int length) const {
-    const Change* last = latest(step, Change::SongLength, 0);
+    const Change* last = latest(step, CommandKind::SongLength, 0);
     const int now = last ? last->valueAfter : song.songLength;
     if (now == length) return;
-    Change c = changeOf(Change::SongLength, 0);
+    Change c = changeOf(CommandKind::SongLength, 0);
     c.valueBefore = now;
     c.valueAfter = length;
     step.add(std::move(c));
 }
 
 void Document::setHdr(Step& step, int slot, const SampleHdr& hdr) const {
-    Change c = changeOf(Change::SampleHeader, slot);
+    Change c = changeOf(CommandKind::SampleHeader, slot);
     c.headerBefore = song.samples[size_t(slot)];
     c.headerAfter = hdr;
     step.add(std::move(c));
@@ -140,7 +121,7 @@ void Document::slotBytes(int slot, std::vector<int8_t>& data, std::vector<int8_t
 
 void Document::setDataOnly(Step& step, int slot, std::vector<int8_t> data, const SampleHdr& hdr,
                            std::vector<int8_t> low) const {
-    Change c = changeOf(Change::SampleData, slot);
+    Change c = changeOf(CommandKind::SampleData, slot);
     std::vector<int8_t> oldData, oldLow;
     slotBytes(slot, oldData, oldLow);
     c.headerBefore = song.samples[size_t(slot)];
@@ -155,33 +136,33 @@ void Document::setDataOnly(Step& step, int slot, std::vector<int8_t> data, const
 
 void Document::setData(Step& step, int slot, std::vector<int8_t> data, const SampleHdr& hdr,
                        std::vector<int8_t> low) const {
-    const Change* slices = latest(step, Change::Slices, slot);
+    const Change* slices = latest(step, CommandKind::Slices, slot);
     if (!isDefaultSlices(slices ? *slices->slicesAfter : song.slices[size_t(slot)]))
         setSlices(step, slot, SliceSet{});
-    const Change* keys = latest(step, Change::SliceKeys, 0);
+    const Change* keys = latest(step, CommandKind::SliceKeys, 0);
     if ((keys ? keys->valueAfter : song.sliceKeys) == slot) setKeys(step, -1);
     setDataOnly(step, slot, std::move(data), hdr, std::move(low));
 }
 
 void Document::setSlices(Step& step, int slot, const SliceSet& slices) const {
-    const Change* last = latest(step, Change::Slices, slot);
-    Change c = changeOf(Change::Slices, slot);
+    const Change* last = latest(step, CommandKind::Slices, slot);
+    Change c = changeOf(CommandKind::Slices, slot);
     c.slicesBefore = last ? last->slicesAfter : std::make_shared<const SliceSet>(song.slices[size_t(slot)]);
     c.slicesAfter = std::make_shared<const SliceSet>(slices);
     step.add(std::move(c));
 }
 
 void Document::setKeys(Step& step, int slot) const {
-    const Change* last = latest(step, Change::SliceKeys, 0);
-    Change c = changeOf(Change::SliceKeys, 0);
+    const Change* last = latest(step, CommandKind::SliceKeys, 0);
+    Change c = changeOf(CommandKind::SliceKeys, 0);
     c.valueBefore = last ? last->valueAfter : song.sliceKeys;
     c.valueAfter = slot;
     step.add(std::move(c));
 }
 
 void Document::setSynth(Step& step, int slot, const SynthIns& synth) const {
-    const Change* last = latest(step, Change::Synth, slot);
-    Change c = changeOf(Change::Synth, slot);
+    const Change* last = latest(step, CommandKind::Synth, slot);
+    Change c = changeOf(CommandKind::Synth, slot);
     c.synthBefore = last ? last->synthAfter : std::make_shared<const SynthIns>(song.synths[size_t(slot)]);
     c.synthAfter = std::make_shared<const SynthIns>(synth);
     step.add(std::move(c));
@@ -220,7 +201,7 @@ void Document::applyStep(const Step& step, bool forward, Delta& delta) {
         for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it) applyChange(*it, false, delta);
     }
     const bool ordersTouched = std::any_of(step.changes.begin(), step.changes.end(),
-                                           [](const Change& c) { return c.kind == Change::Order; });
+                                           [](const Change& c) { return c.kind == CommandKind::Order; });
     if (ordersTouched) {
         recountPatterns();
         delta.ordersChanged = true;
@@ -230,113 +211,82 @@ void Document::applyStep(const Step& step, bool forward, Delta& delta) {
 
 void Document::applyChange(const Change& c, bool forward, Delta& delta) {
     const int value = forward ? c.valueAfter : c.valueBefore;
-    Command cmd;
+    const SampleHdr& header = forward ? c.headerAfter : c.headerBefore;
     switch (c.kind) {
-        case Change::Cell:
-            cmd.kind = CommandKind::Cell;
-            cmd.pattern = c.index;
-            cmd.row = c.row;
-            cmd.track = c.track;
-            cmd.note = forward ? c.noteAfter : c.noteBefore;
-            song.patterns[size_t(cellIndex(c.index, c.row, c.track))] = cmd.note;
-            send(cmd);
+        case CommandKind::Cell:
+            applyAndSend(CellEdit{c.index, c.row, c.track, forward ? c.noteAfter : c.noteBefore});
             delta.cells.push_back({c.index, c.row, c.track});
             break;
-        case Change::Order:
-            song.orders[size_t(c.index)] = uint8_t(value);
-            cmd.kind = CommandKind::Order;
-            cmd.position = c.index;
-            cmd.pattern = value;
-            send(cmd);
+        case CommandKind::Order:
+            applyAndSend(OrderEdit{c.index, value});
             break;
-        case Change::SongLength:
-            song.songLength = uint16_t(value);
-            cmd.kind = CommandKind::SongLength;
-            cmd.count = value;
-            send(cmd);
+        case CommandKind::SongLength:
+            applyAndSend(SongLengthEdit{value});
             delta.songLengthChanged = true;
             break;
-        case Change::SampleHeader:
-            song.samples[size_t(c.index)] = forward ? c.headerAfter : c.headerBefore;
-            send(headerCommand(CommandKind::SampleHeader, c.index, song.samples[size_t(c.index)]));
+        case CommandKind::SampleHeader:
+            applyAndSend(SampleHeaderEdit{c.index, headerFields(header)});
+            song.samples[size_t(c.index)].name = header.name;  // the engine plays no names
             delta.slots.push_back(c.index);
             break;
-        case Change::SampleData:
-            applySampleData(c, forward);
+        case CommandKind::SampleData: {
+            const SharedBytes& low = forward ? c.lowAfter : c.lowBefore;
+            Bytes* lowBytes = byteCount(low) > 0 ? payload(low) : nullptr;
+            applyAndSend(SampleDataEdit{c.index, headerFields(header),
+                                        payload(forward ? c.dataAfter : c.dataBefore), lowBytes});
+            song.samples[size_t(c.index)].name = header.name;
             delta.slots.push_back(c.index);
             break;
-        case Change::SongName:
+        }
+        case CommandKind::SongName:
             song.name = forward ? c.nameAfter : c.nameBefore;
             delta.nameChanged = true;
             break;
-        case Change::Slices:
+        case CommandKind::Slices:
             applySlices(c, forward);
             delta.slots.push_back(c.index);
             break;
-        case Change::SliceKeys:
-            song.sliceKeys = int8_t(value);
-            cmd.kind = CommandKind::SliceKeys;
-            cmd.slot = value;
-            send(cmd);
+        case CommandKind::SliceKeys:
+            applyAndSend(SliceKeysEdit{value});
             delta.sliceKeysChanged = true;
             break;
-        case Change::Synth:
-            applySynth(c, forward);
+        case CommandKind::Synth: {
+            const SynthIns& ins = *(forward ? c.synthAfter : c.synthBefore);
+            applyAndSend(SynthEdit{c.index, ins.active ? new Bytes(synthToBytes(ins)) : nullptr});
             delta.slots.push_back(c.index);
+            break;
+        }
+        default:  // live requests are never recorded
             break;
     }
 }
 
-void Document::applySampleData(const Change& c, bool forward) {
-    const SharedBytes& data = forward ? c.dataAfter : c.dataBefore;
-    const SharedBytes& low = forward ? c.lowAfter : c.lowBefore;
-    SampleHdr& hdr = song.samples[size_t(c.index)];
-    hdr = forward ? c.headerAfter : c.headerBefore;
-    writeRegion(song.chip, c.index, data);
-    writeRegion(song.chipLo, c.index, low);
-    Command cmd = headerCommand(CommandKind::SampleData, c.index, hdr);
-    cmd.bytes = data ? payload(*data) : new Bytes;
-    if (byteCount(low) > 0) cmd.bytesLo = payload(*low);
-    send(cmd);
+void Document::applyAndSend(const Command& command) {
+    applyCommand(song, command);
+    send(command);
 }
 
 void Document::applySlices(const Change& c, bool forward) {
     const SliceSet& set = *(forward ? c.slicesAfter : c.slicesBefore);
-    song.slices[size_t(c.index)] = set;
-    Command cmd;
-    cmd.kind = CommandKind::Slices;
-    cmd.slot = c.index;
-    cmd.index = -1;
-    cmd.startCount = set.startCount;
-    cmd.markCount = set.markCount;
-    cmd.period = set.period;
-    cmd.flags =
-        uint8_t((set.grid ? kSliceGrid : 0) | (set.zero ? kSliceZero : 0) | (set.gate ? kSliceGate : 0));
-    send(cmd);
+    SlicesEdit edit{.slot = c.index,
+                    .index = -1,
+                    .markCount = set.markCount,
+                    .startCount = set.startCount,
+                    .period = set.period,
+                    .flags = uint8_t((set.grid ? kSliceGrid : 0) | (set.zero ? kSliceZero : 0) |
+                                     (set.gate ? kSliceGate : 0))};
+    applyAndSend(edit);
     for (int j = 0; j < kMaxSlices; ++j) {
-        cmd.index = j;
-        cmd.mark = set.marks[size_t(j)];
-        cmd.start = set.starts[size_t(j)];
-        send(cmd);
+        edit.index = j;
+        edit.mark = set.marks[size_t(j)];
+        edit.start = set.starts[size_t(j)];
+        applyAndSend(edit);
     }
-}
-
-void Document::applySynth(const Change& c, bool forward) {
-    const SynthIns& ins = *(forward ? c.synthAfter : c.synthBefore);
-    song.synths[size_t(c.index)] = ins;
-    Command cmd;
-    cmd.kind = CommandKind::Synth;
-    cmd.slot = c.index;
-    if (ins.active) cmd.bytes = new Bytes(synthToBytes(ins));
-    send(cmd);
 }
 
 void Document::recountPatterns() {
     song.numPatterns = *std::max_element(song.orders.begin(), song.orders.end()) + 1;
-    Command cmd;
-    cmd.kind = CommandKind::PatternCount;
-    cmd.count = song.numPatterns;
-    send(cmd);
+    send(PatternCountEdit{song.numPatterns});
 }
 
 void Document::undo(std::string* delta) {
@@ -369,16 +319,12 @@ void Document::send(const Command& command) {
 }
 
 void Document::endStep() {
-    send(Command{.kind = CommandKind::Commit});
+    send(Commit{});
 }
 
 void Document::sendCursor() {
-    Command cmd;
-    cmd.kind = CommandKind::Cursor;
-    cmd.track = cursor.track;
-    cmd.slot = cursor.sample;
-    cmd.flags = uint8_t((cursor.edit ? kCursorEdit : 0) | (cursor.record ? kCursorRecord : 0));
-    send(cmd);
+    send(CursorRequest{cursor.track, cursor.sample,
+                       uint8_t((cursor.edit ? kCursorEdit : 0) | (cursor.record ? kCursorRecord : 0))});
     endStep();
 }
 
@@ -392,10 +338,8 @@ void Document::freeReturned() {
 }
 
 void Document::clearOverflow() {
-    for (const Command& c : overflow) {
-        delete c.bytes;
-        delete c.bytesLo;
-    }
+    for (const Command& c : overflow)
+        for (Bytes* bytes : payloadsOf(c)) delete bytes;
     overflow.clear();
 }
 
@@ -410,7 +354,6 @@ void Document::adopt(Module&& module) {
     cursor.recTick = old.recTick;
     cursor.recVel = old.recVel;
     ++rev;
-    if (songChanged) songChanged();
 }
 
 }  // namespace vk77

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Command.h"
+#include "engine/CommandIntake.h"
 #include "engine/SpscRing.h"
 #include "song/Module.h"
 
@@ -42,19 +42,7 @@ public:
 
     // One piece of the song before and after an edit; only the fields of `kind` mean anything.
     struct Change {
-        enum Kind : int {
-            Cell = 0,
-            Order = 1,
-            SongLength = 2,
-            SampleHeader = 3,
-            SampleData = 4,
-            SongName = 5,
-            Slices = 6,
-            SliceKeys = 7,
-            Synth = 8,
-        };
-
-        int kind = Cell;
+        CommandKind kind = CommandKind::Cell;
         int index = 0;  // pattern of a cell, order position, or 0-based slot
         int row = 0;
         int track = 0;
@@ -104,8 +92,6 @@ public:
     uint64_t undoBudget = 64ull << 20;
     std::function<std::string()> clipboardRead;
     std::function<void(const std::string&)> clipboardWrite;
-    // Called after adopt; the processor hands the new song to the engine there.
-    std::function<void()> songChanged;
     SpscRing<Command>* commandRing = nullptr;
     std::deque<Command> overflow;  // owns the payloads of the commands it holds
     SpscRing<Bytes*>* returnRing = nullptr;
@@ -147,6 +133,7 @@ public:
     void freeReturned();
 
     // A whole new song replaces the old; histories and queued commands go with it.
+    // The engine is not told: the caller hands it the song once the document lock is released.
     void adopt(Module&& module);
     // A song blob, a plain MOD image or a foreign module becomes the song.
     // Empty on success, else the message; a failure leaves the document as it was.
@@ -178,9 +165,9 @@ private:
 
     const Note& cellOf(int pattern, int row, int track) const;
     void applyChange(const Change& c, bool forward, Delta& delta);
-    void applySampleData(const Change& c, bool forward);
+    // Writes `command` into the song through the engine's own applier, then sends it.
+    void applyAndSend(const Command& command);
     void applySlices(const Change& c, bool forward);
-    void applySynth(const Change& c, bool forward);
     void recountPatterns();
     void takeIntoUndo(Step&& step);
     void clearOverflow();
@@ -209,8 +196,8 @@ private:
     std::string opSlotLater(const Json& op, std::string* delta);
 
     bool needsSilentStart(int slot, const SampleHdr& hdr) const;
-    void jamNote(const Json& op, Command& jam, std::string& err) const;
-    void jamSlice(const Json& op, Command& jam, std::string& err) const;
+    void jamNote(const Json& op, JamRequest& jam, std::string& err) const;
+    void jamSlice(const Json& op, JamRequest& jam, std::string& err) const;
     // A slot's 8-bit and low bytes within its length; `low` stays empty for an 8-bit slot.
     void slotBytes(int slot, std::vector<int8_t>& data, std::vector<int8_t>& low) const;
 };

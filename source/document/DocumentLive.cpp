@@ -4,19 +4,13 @@
 
 #include "document/Document.h"
 #include "json/Json.h"
+#include "song/PeriodTables.h"
 
 namespace vk77 {
 
-namespace {
-
-constexpr int kMaxJamPeriod = 856;  // C-1: nothing lower plays from the note table
-
-}  // namespace
-
 std::string Document::opTransport(const Json& op, std::string*) {
     const std::string mode = op.str("mode", "stop");
-    Command c;
-    c.kind = CommandKind::Transport;
+    TransportRequest c;
     c.mode = mode == "song" ? kPanelPlaySong : mode == "pattern" ? kPanelPlayPattern : kPanelStop;
     c.position = std::clamp(op.i("pos", cursor.pos), 0, kMaxOrders - 1);
     c.row = std::clamp(op.i("row", 0), 0, kRows - 1);
@@ -46,17 +40,13 @@ std::string Document::opCursor(const Json& op, std::string*) {
 std::string Document::opLaunch(const Json& op, std::string*) {
     const int pattern = op.i("pattern", -1);
     if (pattern < 0 || pattern >= kMaxPatterns) return "bad pattern";
-    Command c;
-    c.kind = CommandKind::Launch;
-    c.pattern = pattern;
-    send(c);
+    send(LaunchRequest{pattern});
     endStep();
     return {};
 }
 
 std::string Document::opJam(const Json& op, std::string*) {
-    Command jam;
-    jam.kind = CommandKind::Jam;
+    JamRequest jam;
     const int track = op.i("track", -1);
     jam.track = track < 0 ? -1 : std::min(track, kTracks - 1);
     const int volume = op.i("volume", -1);
@@ -72,19 +62,19 @@ std::string Document::opJam(const Json& op, std::string*) {
     return {};
 }
 
-void Document::jamNote(const Json& op, Command& jam, std::string& err) const {
+void Document::jamNote(const Json& op, JamRequest& jam, std::string& err) const {
     jam.slot = std::clamp(op.i("sample", 0), 0, kSlots);
     if (op.flag("off", false)) {
         jam.period = 0;
         return;
     }
     jam.period =
-        op.has("note") ? parseNoteName(op.str("note", "")) : std::min(op.i("period", 0), kMaxJamPeriod);
+        op.has("note") ? parseNoteName(op.str("note", "")) : std::min(op.i("period", 0), kPeriodCeiling);
     if (jam.period < 1) err = "jam needs a note";
 }
 
 // A slice plays from its start, kept even for Paula, up to the next slice or the sample's end.
-void Document::jamSlice(const Json& op, Command& jam, std::string& err) const {
+void Document::jamSlice(const Json& op, JamRequest& jam, std::string& err) const {
     const int slot = std::clamp(op.i("sample", cursor.sample), 1, kSlots) - 1;
     const SliceSet& set = song.slices[size_t(slot)];
     const int slice = op.i("slice", -1);

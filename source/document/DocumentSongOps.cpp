@@ -73,7 +73,7 @@ std::string Document::opSongName(const Json& op, std::string* delta) {
     Step step;
     if (name != song.name) {
         Change c;
-        c.kind = Change::SongName;
+        c.kind = CommandKind::SongName;
         c.nameBefore = song.name;
         c.nameAfter = name;
         step.add(std::move(c));

@@ -1,10 +1,12 @@
 #include "editor/PluginEditor.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
 #include "PanelData.h"
 #include "document/MeterMessages.h"
+#include "editor/WebViewLeftovers.h"
 #include "json/Json.h"
 #include "plugin/PluginProcessor.h"
 
@@ -21,6 +23,17 @@ juce::String jsonString(const juce::String& s) {
 
 bool looksNumeric(const juce::String& text) {
     return text.isNotEmpty() && text.containsOnly("0123456789.-");
+}
+
+// A stored preference as the page receives it: a number when its text looks
+// like one, unless no finite double holds it (a long run of digits), since
+// "inf" in the page's script would stop the whole call: then its text.
+juce::String prefValue(const juce::String& text) {
+    if (looksNumeric(text)) {
+        const double number = text.getDoubleValue();
+        if (std::isfinite(number)) return juce::String(number);
+    }
+    return jsonString(text);
 }
 
 juce::String hexTag(const void* address) {
@@ -44,9 +57,16 @@ juce::String resourcePath(const juce::String& path) {
 
 }  // namespace
 
+juce::File bundledReadme(const juce::File& library) {
+    const juce::File folder = library.getParentDirectory();
+    for (const juce::File& readme :
+         {folder.getChildFile("README.md"), folder.getSiblingFile("Resources").getChildFile("README.md")})
+        if (readme.existsAsFile()) return readme;
+    return {};
+}
+
 VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& processor)
     : juce::AudioProcessorEditor(processor), processor_(processor) {
-    processor_.setWindowOpen(true);
     for (auto* p : processor_.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
             params[ranged->getParameterID()] = ranged;
@@ -58,6 +78,7 @@ VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& pro
     trace("[EDITOR] constructed; WebView2 runtime n/a (not Windows); primary display scale " +
           juce::String(primaryDisplayScale(), 2) + "; build " + JucePlugin_VersionString + "-" + kBuildStamp);
 
+    setOpaque(true);
     constrainer.setSizeLimits(640, 512, 1920, 1536);
     setConstrainer(&constrainer);
     setResizable(true, true);
@@ -70,9 +91,9 @@ VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& pro
 
 VelkorAudioProcessorEditor::~VelkorAudioProcessorEditor() {
     stopTimer();
-    processor_.clearWaitingDeltas();
-    processor_.setWindowOpen(false);
+    const bool hadWebView = webView != nullptr;
     webView.reset();
+    if (hadWebView) sweepWebViewLeftovers();
     setConstrainer(nullptr);
     traceLog.reset();
 }
@@ -146,11 +167,15 @@ void VelkorAudioProcessorEditor::createWebView() {
     struct sigaction current {};
     if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
         std::signal(SIGPIPE, SIG_IGN);
+    // What a window that ended abruptly left behind goes now; this window's
+    // own goes when it closes.
+    sweepWebViewLeftovers();
     webView = std::make_unique<QAWWebView>(webViewOptions());
     webView->onExternalLink = [this](const juce::String& url) {
         trace("[LINK] opened in system browser: " + url);
     };
     webView->allowPageLoad = [this](const juce::String& url) { return allowPageLoad(url); };
+    webView->carriedFile = [this](const juce::String& url) { return carriedFile(url); };
     webView->setOpaque(true);
     addAndMakeVisible(*webView);
     lastViewSize = {};
@@ -173,10 +198,10 @@ void VelkorAudioProcessorEditor::trace(const juce::String& text) {
 
 void VelkorAudioProcessorEditor::sendSong() {
     juce::String snapshot, report;
-    processor_.songForPage(snapshot, report);
+    const int generation = processor_.songForPage(snapshot, report);
     call("setSong", snapshot);
     call("setPtSafe", report);
-    songSeen = processor_.songGeneration();
+    songSeen = generation;
 }
 
 void VelkorAudioProcessorEditor::sendDelta(const juce::String& delta, bool forceReport) {
@@ -250,9 +275,7 @@ juce::String VelkorAudioProcessorEditor::prefsJson() {
     const auto& all = settings.getAllProperties();
     juce::String json = "{";
     for (int i = 0; i < all.size(); ++i) {
-        const juce::String value = all.getAllValues()[i];
-        json += (i > 0 ? "," : "") + jsonString(all.getAllKeys()[i]) + ":" +
-                (looksNumeric(value) ? juce::String(value.getDoubleValue()) : jsonString(value));
+        json += (i > 0 ? "," : "") + jsonString(all.getAllKeys()[i]) + ":" + prefValue(all.getAllValues()[i]);
     }
     return json + "}";
 }
@@ -262,7 +285,6 @@ void VelkorAudioProcessorEditor::onReady(const juce::var&) {
     pageReady = true;
     call("setUiPrefs", prefsJson());
     sendSong();
-    processor_.clearWaitingDeltas();
     for (const auto& [id, param] : params) pushParam(id, plainValue(*param));
     call("setBuildInfo", jsonString(juce::String("v") + JucePlugin_VersionString + " (" +
                                     juce::String(VelkorAudioProcessor::versionNumber()) + ")"));
@@ -296,6 +318,15 @@ bool VelkorAudioProcessorEditor::allowPageLoad(const juce::String& url) {
     return false;
 }
 
+juce::File VelkorAudioProcessorEditor::carriedFile(const juce::String& url) {
+    const juce::String root = juce::WebBrowserComponent::getResourceProviderRoot();
+    if (!url.startsWith(root) || resourcePath(url.substring(root.length())) != "README") return {};
+    const juce::File library = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    const juce::File readme = bundledReadme(library);
+    if (readme == juce::File()) trace("[LINK] no README in the bundle of " + library.getFullPathName());
+    return readme;
+}
+
 void VelkorAudioProcessorEditor::pushChangedParams() {
     for (const auto& [id, param] : params) {
         const float value = plainValue(*param);
@@ -306,17 +337,18 @@ void VelkorAudioProcessorEditor::pushChangedParams() {
 
 void VelkorAudioProcessorEditor::timerCallback() {
     if (!pageReady || (webView == nullptr && !scriptSink)) return;
-    if (processor_.songGeneration() != songSeen) {
-        processor_.clearWaitingDeltas();
-        sendSong();
-    }
-    for (const juce::String& delta : processor_.takeWaitingDeltas()) sendDelta(delta, false);
+    if (processor_.songGeneration() != songSeen) sendSong();
     if (Meters meters; processor_.readMeters(meters)) {
         call("setPlayhead", playheadJson(meters));
         call("setScopes", scopeJson(meters));
         call("setHostPpq", hostBeatText(processor_.hostPpq()));
     }
     pushChangedParams();
+}
+
+// The page's own background, shown until the web view's window appears.
+void VelkorAudioProcessorEditor::paint(juce::Graphics& g) {
+    g.fillAll(juce::Colours::black);
 }
 
 void VelkorAudioProcessorEditor::resized() {

@@ -17,6 +17,11 @@ namespace vk77 {
 
 class VelkorAudioProcessor;
 
+// The README.md that a plug-in bundle carries for the library `library`: in
+// an LV2 bundle beside it, in a VST3 bundle under Contents/Resources;
+// juce::File() when there is none.
+juce::File bundledReadme(const juce::File& library);
+
 class VelkorAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer {
 public:
     explicit VelkorAudioProcessorEditor(VelkorAudioProcessor& processor);
@@ -45,11 +50,15 @@ public:
     void onReady(const juce::var& payload);
     std::optional<juce::WebBrowserComponent::Resource> resource(const juce::String& path);
     bool allowPageLoad(const juce::String& url);
+    // The page's README link (a path under the resource root) stands for the
+    // README of this plug-in's bundle.
+    juce::File carriedFile(const juce::String& url);
 
     // Tests replace the web view with a recorder of the scripts it would run.
     std::function<void(const juce::String& script)> scriptSink;
 
     void timerCallback() override;
+    void paint(juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
     void visibilityChanged() override;

@@ -12,7 +12,7 @@
 #include "chip/ChipRam.h"
 #include "chip/OutputStage.h"
 #include "chip/Paula.h"
-#include "engine/Command.h"
+#include "engine/CommandIntake.h"
 #include "engine/Meters.h"
 #include "engine/MidiEv.h"
 #include "engine/Params.h"
@@ -93,6 +93,10 @@ public:
     // Message thread, processing stopped: the held notes' note-offs go out at
     // the start of the next call, whatever song then plays.
     void parkNotes();
+    // Audio thread, in place of processBlock while the host bypasses the
+    // instrument: every note the tracks hold or have parked ends at the start
+    // of the block, and nothing else is sent.
+    void endNotesForBypass();
 
     // Read-only views for tools and tests.
     const Module& song() const { return song_; }
@@ -151,9 +155,6 @@ private:
     // Commands.
     void intake();
     void apply(const Command& c);
-    void applySampleData(const Command& c);
-    void applySlices(const Command& c);
-    void applySynth(const Command& c);
     void applyLaunch(int pattern);
     void giveBack(Bytes* bytes);
     void flushWaiting();
@@ -175,7 +176,7 @@ private:
     void fireTick();
 
     // Live notes, from MIDI input and the panel's jam command.
-    void applyJam(const Command& c);
+    void applyJam(const JamRequest& jam);
     void handleMidi(const MidiEv& e);
     void midiNoteOn(int channel, int note, int velocity);
     void midiNoteOff(int channel, int note);

@@ -118,7 +118,7 @@ void Engine::playSlice(int track, int index, int velocity) {
 }
 
 // The panel's preview note, at the call's first sample.
-void Engine::applyJam(const Command& c) {
+void Engine::applyJam(const JamRequest& c) {
     const int track = (c.track >= 0 && c.track < kTracks) ? c.track : cursorTrack_;
     if (c.period <= 0) {
         endGate(track);

@@ -107,6 +107,13 @@ void Engine::parkNotes() {
     }
 }
 
+void Engine::endNotesForBypass() {
+    now_ = 0;
+    midiOffset_ = 0;
+    sendParked();
+    allNotesOff();
+}
+
 void Engine::sendParked() {
     for (int i = 0; i < parkedCount_; ++i) {
         const MidiEv& e = parked_[size_t(i)];

@@ -2,75 +2,116 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <limits>
 
 namespace vk77 {
 namespace {
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
+constexpr long kSizeOffset = 4;       // the RIFF chunk's size
+constexpr long kDataSizeOffset = 40;  // the data chunk's size
+constexpr uint32_t kHeaderRest = 36;  // RIFF size beyond the data
+constexpr size_t kFileBuffer = 1 << 20;
+
+void put16(uint8_t*& out, uint32_t v) {
+    *out++ = uint8_t(v);
+    *out++ = uint8_t(v >> 8);
 }
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
+void put32(uint8_t*& out, uint32_t v) {
     put16(out, v & 0xffff);
     put16(out, v >> 16);
 }
 
-void putTag(std::vector<uint8_t>& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
+void putTag(uint8_t*& out, const char* tag) {
+    out = std::copy(tag, tag + 4, out);
 }
 
-std::vector<uint8_t> header(uint32_t dataBytes, int channels, int sampleRate, WavFormat format) {
-    const uint16_t bytesPerSample = format == WavFormat::Pcm16 ? 2 : 4;
-    std::vector<uint8_t> h;
+int bytesPerSample(WavFormat format) {
+    return format == WavFormat::Pcm16 ? 2 : 4;
+}
+
+// Rounds half away from zero, as lround does, without its call: the float
+// product is exact in double, so adding a half there is exact too.
+int16_t pcm16(float s) {
+    const float clipped = std::clamp(std::isfinite(s) ? s : 0.0f, -1.0f, 1.0f);
+    const double scaled = clipped * 32767.0f;
+    return int16_t(scaled >= 0.0 ? int(scaled + 0.5) : int(scaled - 0.5));
+}
+
+}  // namespace
+
+uint64_t WavStream::maxFrames(int channels, WavFormat format) {
+    const uint64_t frameBytes = uint64_t(std::max(channels, 1)) * uint64_t(bytesPerSample(format));
+    return (std::numeric_limits<uint32_t>::max() - kHeaderRest) / frameBytes;
+}
+
+std::string WavStream::open(const std::string& path, int channels, int sampleRate, WavFormat format) {
+    if (channels <= 0 || sampleRate <= 0) return "bad audio format";
+    file_.reset(std::fopen(path.c_str(), "wb"));
+    if (!file_) return "cannot write " + path;
+    std::setvbuf(file_.get(), nullptr, _IOFBF, kFileBuffer);
+    path_ = path;
+    format_ = format;
+    dataBytes_ = 0;
+    failed_ = false;
+    const auto sampleBytes = uint16_t(bytesPerSample(format));
+    uint8_t header[44];
+    uint8_t* h = header;
     putTag(h, "RIFF");
-    put32(h, 36 + dataBytes);
+    put32(h, kHeaderRest);
     putTag(h, "WAVE");
     putTag(h, "fmt ");
     put32(h, 16);
     put16(h, format == WavFormat::Pcm16 ? 1 : 3);  // PCM or IEEE float
     put16(h, uint16_t(channels));
     put32(h, uint32_t(sampleRate));
-    put32(h, uint32_t(sampleRate) * channels * bytesPerSample);
-    put16(h, uint16_t(channels * bytesPerSample));
-    put16(h, uint16_t(bytesPerSample * 8));
+    put32(h, uint32_t(sampleRate) * uint32_t(channels) * sampleBytes);
+    put16(h, uint16_t(channels * sampleBytes));
+    put16(h, uint16_t(sampleBytes * 8));
     putTag(h, "data");
-    put32(h, dataBytes);
-    return h;
+    put32(h, 0);
+    failed_ = std::fwrite(header, 1, sizeof header, file_.get()) != sizeof header;
+    return {};
 }
 
-std::vector<uint8_t> body(const std::vector<float>& samples, WavFormat format) {
-    std::vector<uint8_t> out;
-    out.reserve(samples.size() * 4);
-    for (float s : samples) {
-        if (format == WavFormat::Pcm16) {
-            const float clipped = std::clamp(std::isfinite(s) ? s : 0.0f, -1.0f, 1.0f);
-            put16(out, uint16_t(int16_t(std::lround(clipped * 32767.0f))));
-        } else {
-            uint32_t bits;
-            static_assert(sizeof bits == sizeof s);
-            std::memcpy(&bits, &s, sizeof bits);
-            put32(out, bits);
-        }
+void WavStream::write(const float* interleaved, size_t count) {
+    if (!file_ || failed_) return;
+    // RIFF is little-endian, as this machine is: samples go out as they lie in memory.
+    const void* bytes = interleaved;
+    size_t size = count * sizeof(float);
+    if (format_ == WavFormat::Pcm16) {
+        pcm_.resize(count);
+        for (size_t i = 0; i < count; ++i) pcm_[i] = pcm16(interleaved[i]);
+        bytes = pcm_.data();
+        size = count * sizeof(int16_t);
     }
-    return out;
+    failed_ = std::fwrite(bytes, 1, size, file_.get()) != size;
+    dataBytes_ += size;
 }
 
-}  // namespace
+std::string WavStream::close() {
+    if (!file_) return {};
+    const auto data =
+        uint32_t(std::min<uint64_t>(dataBytes_, std::numeric_limits<uint32_t>::max() - kHeaderRest));
+    uint8_t sizes[4];
+    const auto patch = [&](long offset, uint32_t value) {
+        uint8_t* p = sizes;
+        put32(p, value);
+        return std::fseek(file_.get(), offset, SEEK_SET) == 0 &&
+               std::fwrite(sizes, 1, sizeof sizes, file_.get()) == sizeof sizes;
+    };
+    const bool ok = !failed_ && patch(kSizeOffset, kHeaderRest + data) && patch(kDataSizeOffset, data) &&
+                    std::fclose(file_.release()) == 0;
+    file_.reset();
+    return ok ? "" : "cannot write " + path_;
+}
 
 std::string writeWav(const std::string& path, const std::vector<float>& interleaved, int channels,
                      int sampleRate, WavFormat format) {
-    if (channels <= 0 || sampleRate <= 0) return "bad audio format";
-    const std::vector<uint8_t> data = body(interleaved, format);
-    const std::vector<uint8_t> head = header(uint32_t(data.size()), channels, sampleRate, format);
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!f) return "cannot write " + path;
-    const bool ok = std::fwrite(head.data(), 1, head.size(), f.get()) == head.size() &&
-                    std::fwrite(data.data(), 1, data.size(), f.get()) == data.size();
-    return ok ? "" : "cannot write " + path;
+    WavStream wav;
+    if (std::string error = wav.open(path, channels, sampleRate, format); !error.empty()) return error;
+    wav.write(interleaved.data(), interleaved.size());
+    return wav.close();
 }
 
 }  // namespace vk77

@@ -27,6 +27,7 @@ void VelkorAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     setLatencySamples(kLatencySamples);
     midiIn_.reserve(kMidiReserve);
     pieceMidi_.reserve(kMidiReserve);
+    midiOut_.prepare(kMidiOutLimit);
     scratch_.setSize(kScratchChannels, blockSize_);
     prepared_ = true;
 }
@@ -70,14 +71,6 @@ void VelkorAudioProcessor::collectMidi(const juce::MidiBuffer& midi) {
         if (!keepsMidi(message) || midiIn_.size() == midiIn_.capacity()) continue;
         const auto* raw = message.getRawData();
         midiIn_.push_back({meta.samplePosition, raw[0], raw[1], raw[2]});
-    }
-}
-
-void VelkorAudioProcessor::writeMidiOut(juce::MidiBuffer& midi) const {
-    midi.clear();
-    for (const MidiEv& e : engine_->midiOut()) {
-        const juce::uint8 bytes[]{e.status, e.data1, e.data2};
-        midi.addEvent(bytes, int(sizeof bytes), e.position);
     }
 }
 
@@ -138,7 +131,18 @@ void VelkorAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     } else {
         runPart(buffer, transport, 0, samples, transport.ppq);
     }
-    writeMidiOut(midi);
+    midiOut_.writeInto(midi, engine_->midiOut());
+}
+
+void VelkorAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) {
+    buffer.clear();
+    if (!prepared_) {
+        midi.clear();
+        return;
+    }
+    engine_->clearMidiOut();
+    engine_->endNotesForBypass();
+    midiOut_.writeInto(midi, engine_->midiOut());
 }
 
 }  // namespace vk77

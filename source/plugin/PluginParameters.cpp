@@ -24,32 +24,62 @@ std::string numbered(const char* head, int n) {
     return s;
 }
 
+ParamSpec choice(std::string name, std::vector<std::string> choices, int def, ParamSpec::Write write) {
+    const int last = int(choices.size()) - 1;
+    return {std::move(name), Kind::Choice, 0, last, def, std::move(choices), write};
+}
+
+ParamSpec integer(std::string name, int min, int max, int def, ParamSpec::Write write) {
+    return {std::move(name), Kind::Integer, min, max, def, {}, write};
+}
+
+ParamSpec toggle(std::string name, ParamSpec::Write write) {
+    return {std::move(name), Kind::Bool, 0, 1, 0, {}, write};
+}
+
+constexpr SyncMode kSyncOfChoice[] = {SyncMode::Song, SyncMode::Pattern, SyncMode::Free};
+
+// Each parameter's ID, range and default beside the field of Params it drives,
+// so that no position in the list carries meaning.
 std::vector<ParamSpec> buildSpecs() {
     std::vector<ParamSpec> s = {
-        {"Board/Model", Kind::Choice, 0, 2, 0, {"A500", "A1200", "RAW"}},
-        {"Board/LED", Kind::Choice, 0, 2, 0, {"SONG", "OFF", "ON"}},
-        {"Board/Clock", Kind::Choice, 0, 1, 0, {"PAL", "NTSC"}},
-        {"Board/Stereo", Kind::Choice, 0, 1, 0, {"AMIGA", "PC"}},
-        {"Board/Voicing", Kind::Choice, 0, 1, 1, {"SCHEMATIC", "MEASURED"}},
-        {"Board/Paula_Bits", Kind::Choice, 0, 1, 0, {"8-BIT", "14-BIT"}},
-        {"Sync/Mode", Kind::Choice, 0, 2, 0, {"SONG", "PATTERN", "FREE"}},
-        {"Sync/LPB", Kind::Integer, 1, 16, 4, {}},
-        {"Sync/Start_Bar", Kind::Integer, 1, 999, 1, {}},
-        {"Sync/Pattern_Channel", Kind::Integer, 1, 16, 16, {}},
+        choice("Board/Model", {"A500", "A1200", "RAW"}, 0,
+               [](Params& p, int, int v) { p.model = BoardModel(v); }),
+        choice("Board/LED", {"SONG", "OFF", "ON"}, 0, [](Params& p, int, int v) { p.led = LedMode(v); }),
+        choice("Board/Clock", {"PAL", "NTSC"}, 0, [](Params& p, int, int v) { p.ntsc = v == 1; }),
+        choice("Board/Stereo", {"AMIGA", "PC"}, 0, [](Params& p, int, int v) { p.pcStereo = v == 1; }),
+        choice("Board/Voicing", {"SCHEMATIC", "MEASURED"}, 1,
+               [](Params& p, int, int v) { p.measured = v == 1; }),
+        choice("Board/Paula_Bits", {"8-BIT", "14-BIT"}, 0, [](Params& p, int, int v) { p.bits14 = v == 1; }),
+        choice("Sync/Mode", {"SONG", "PATTERN", "FREE"}, 0,
+               [](Params& p, int, int v) { p.sync = kSyncOfChoice[v]; }),
+        integer("Sync/LPB", 1, 16, 4, [](Params& p, int, int v) { p.lpb = v; }),
+        integer("Sync/Start_Bar", 1, 999, 1, [](Params& p, int, int v) { p.startBar = v; }),
+        integer("Sync/Pattern_Channel", 1, 16, 16, [](Params& p, int, int v) { p.patternChannel = v - 1; }),
     };
-    for (int t = 1; t <= kTracks; ++t) {
-        const std::string track = numbered("T", t);
-        s.push_back({track + "Route", Kind::Integer, 0, 15, 1, {}});
-        s.push_back({track + "Out_Mode", Kind::Choice, 0, 2, 0, {"AUDIO", "MIDI", "BOTH"}});
-        s.push_back({track + "MIDI_Channel", Kind::Integer, 1, 16, t, {}});
-        s.push_back({track + "Mute", Kind::Bool, 0, 1, 0, {}});
-        s.push_back({track + "Solo", Kind::Bool, 0, 1, 0, {}});
+    for (int n = 0; n < kTracks; ++n) {
+        const std::string track = numbered("T", n + 1);
+        const auto add = [&](ParamSpec spec) {
+            spec.unit = n;
+            s.push_back(std::move(spec));
+        };
+        add(integer(track + "Route", 0, 15, 1, [](Params& p, int t, int v) { p.route[t] = uint8_t(v); }));
+        add(choice(track + "Out_Mode", {"AUDIO", "MIDI", "BOTH"}, 0,
+                   [](Params& p, int t, int v) { p.outMode[t] = OutMode(v); }));
+        add(integer(track + "MIDI_Channel", 1, 16, n + 1,
+                    [](Params& p, int t, int v) { p.midiChannel[t] = uint8_t(v - 1); }));
+        add(toggle(track + "Mute", [](Params& p, int t, int v) { p.mute[t] = v != 0; }));
+        add(toggle(track + "Solo", [](Params& p, int t, int v) { p.solo[t] = v != 0; }));
     }
-    for (int b = 1; b <= kBuses; ++b)
-        s.push_back({numbered("Bus", b) + "Pan_Mode", Kind::Choice, 0, 1, b == 1 ? 0 : 1, {"AMIGA", "MONO"}});
-    s.push_back({"MIDI/C2_Note", Kind::Integer, 0, 127, 60, {}});
-    s.push_back({"MIDI/Bend_Range", Kind::Integer, 1, 24, 12, {}});
-    s.push_back({"MIDI/Volume_CC", Kind::Integer, 0, 128, 7, {}});
+    for (int n = 0; n < kBuses; ++n) {
+        ParamSpec pan = choice(numbered("Bus", n + 1) + "Pan_Mode", {"AMIGA", "MONO"}, n == 0 ? 0 : 1,
+                               [](Params& p, int b, int v) { p.busMono[b] = v == 1; });
+        pan.unit = n;
+        s.push_back(std::move(pan));
+    }
+    s.push_back(integer("MIDI/C2_Note", 0, 127, 60, [](Params& p, int, int v) { p.c2Note = v; }));
+    s.push_back(integer("MIDI/Bend_Range", 1, 24, 12, [](Params& p, int, int v) { p.bendRange = v; }));
+    s.push_back(integer("MIDI/Volume_CC", 0, 128, 7, [](Params& p, int, int v) { p.volumeCc = v; }));
     return s;
 }
 
@@ -98,46 +128,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout() {
 }
 
 ParamReader::ParamReader(juce::AudioProcessorValueTreeState& tree) {
-    const auto& specs = paramSpecs();
-    for (int i = 0; i < kParamCount; ++i) {
-        spec_[i] = &specs[i];
-        raw_[i] = tree.getRawParameterValue(kParamPrefix + specs[i].name);
-        jassert(raw_[i] != nullptr);
+    for (const ParamSpec& spec : paramSpecs()) {
+        sources_.push_back(find(tree, spec));
+        if (spec.name == "Board/Paula_Bits") bits14_ = sources_.back();
     }
+    jassert(bits14_.raw != nullptr);
 }
 
-int ParamReader::value(int index) const {
-    const float v = raw_[index]->load(std::memory_order_relaxed);
-    const int rounded = std::isfinite(v) ? int(std::lround(v)) : spec_[index]->def;
-    return std::clamp(rounded, spec_[index]->min, spec_[index]->max);
+ParamReader::Source ParamReader::find(juce::AudioProcessorValueTreeState& tree, const ParamSpec& spec) {
+    Source source{&spec, tree.getRawParameterValue(kParamPrefix + spec.name)};
+    jassert(source.raw != nullptr);
+    return source;
+}
+
+int ParamReader::value(const Source& source) {
+    const ParamSpec& spec = *source.spec;
+    const float v = source.raw->load(std::memory_order_relaxed);
+    const int rounded = std::isfinite(v) ? int(std::lround(v)) : spec.def;
+    return std::clamp(rounded, spec.min, spec.max);
 }
 
 void ParamReader::readParamsInto(Params& p) const {
-    // Indices follow the order of buildSpecs().
-    p.model = BoardModel(value(0));
-    p.led = LedMode(value(1));
-    p.ntsc = value(2) == 1;
-    p.pcStereo = value(3) == 1;
-    p.measured = value(4) == 1;
-    p.bits14 = bits14();
-    static constexpr SyncMode kSyncOfChoice[] = {SyncMode::Song, SyncMode::Pattern, SyncMode::Free};
-    p.sync = kSyncOfChoice[value(6)];
-    p.lpb = value(7);
-    p.startBar = value(8);
-    p.patternChannel = value(9) - 1;
-    for (int t = 0; t < kTracks; ++t) {
-        const int base = 10 + t * 5;
-        p.route[t] = uint8_t(value(base));
-        p.outMode[t] = OutMode(value(base + 1));
-        p.midiChannel[t] = uint8_t(value(base + 2) - 1);
-        p.mute[t] = value(base + 3) != 0;
-        p.solo[t] = value(base + 4) != 0;
-    }
-    for (int b = 0; b < kBuses; ++b) p.busMono[b] = value(30 + b) == 1;
-    p.c2Note = value(34);
-    p.bendRange = value(35);
-    p.volumeCc = value(36);
-    p.separation = 1.0;
+    for (const Source& source : sources_) source.spec->write(p, source.spec->unit, value(source));
 }
 
 }  // namespace vk77

@@ -4,7 +4,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -13,15 +12,19 @@
 
 namespace vk77 {
 
-constexpr int kParamCount = 37;
 inline const juce::String kParamPrefix = "/Velkor77/";
 
 struct ParamSpec {
     enum class Kind { Choice, Integer, Bool };
+    // Puts the parameter's value, already rounded and clamped, into its field of Params.
+    using Write = void (*)(Params& p, int unit, int value);
+
     std::string name;  // ID without the prefix, e.g. "Board/Model"
     Kind kind;
     int min, max, def;  // choices: index range; bools: 0..1
     std::vector<std::string> choices;
+    Write write;
+    int unit = 0;  // the track or bus (0-based) of a per-track or per-bus parameter
 };
 
 // Every parameter in host order.
@@ -29,21 +32,26 @@ const std::vector<ParamSpec>& paramSpecs();
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-// The raw values the framework stores atomically, looked up once so the audio
-// thread reads them without string lookups.
+// The raw values the framework stores atomically, found by ID once so the
+// audio thread reads them without string lookups.
 class ParamReader {
 public:
     explicit ParamReader(juce::AudioProcessorValueTreeState& tree);
     // Rounds and clamps every value into the engine's terms.
     void readParamsInto(Params& p) const;
     // Board/Paula_Bits as it rounds now, for the ProTracker-safety report.
-    bool bits14() const { return value(kBits14Index) == 1; }
+    bool bits14() const { return value(bits14_) == 1; }
 
 private:
-    static constexpr int kBits14Index = 5;
-    int value(int index) const;
-    std::array<std::atomic<float>*, kParamCount> raw_{};
-    std::array<const ParamSpec*, kParamCount> spec_{};
+    struct Source {
+        const ParamSpec* spec = nullptr;
+        std::atomic<float>* raw = nullptr;
+    };
+    static Source find(juce::AudioProcessorValueTreeState& tree, const ParamSpec& spec);
+    static int value(const Source& source);
+
+    std::vector<Source> sources_;  // one per parameter
+    Source bits14_;
 };
 
 }  // namespace vk77

@@ -11,7 +11,6 @@ namespace {
 constexpr int kTimerMs = 33;
 constexpr int kClipboardTries = 5;
 constexpr int kClipboardRetryMs = 10;
-constexpr size_t kMaxWaitingDeltas = 512;
 constexpr std::align_val_t kEngineAlignment{64};
 
 juce::PropertiesFile::Options settingsOptions() {
@@ -95,7 +94,6 @@ void VelkorAudioProcessor::installDocumentHooks() {
     document_.clipboardRead = readClipboard;
     document_.commandRing = &engine_->commandRing();
     document_.returnRing = &engine_->returnRing();
-    document_.songChanged = [this] { songChanged(); };
 }
 
 juce::File VelkorAudioProcessor::getLogDirectory() {
@@ -121,56 +119,44 @@ juce::AudioProcessorEditor* VelkorAudioProcessor::createEditor() {
     return new VelkorAudioProcessorEditor(*this);
 }
 
-void VelkorAudioProcessor::songChanged() {
+void VelkorAudioProcessor::songChanged(int selectedPattern) {
     suspendProcessing(true);
-    engine_->setSong(document_.song);
-    if (pendingSelectedPattern_ >= 0 && pendingSelectedPattern_ < kMaxPatterns)
-        engine_->selectPattern(pendingSelectedPattern_);
+    {
+        const std::lock_guard<std::mutex> lock(documentLock_);
+        engine_->setSong(document_.song);
+    }
+    if (selectedPattern >= 0 && selectedPattern < kMaxPatterns) engine_->selectPattern(selectedPattern);
     suspendProcessing(false);
-    clearWaitingDeltas();
     ++songGeneration_;
 }
 
-void VelkorAudioProcessor::songForPage(juce::String& snapshot, juce::String& safetyReport) {
-    const std::lock_guard<std::recursive_mutex> lock(documentLock_);
+int VelkorAudioProcessor::songForPage(juce::String& snapshot, juce::String& safetyReport) {
+    const std::lock_guard<std::mutex> lock(documentLock_);
     snapshot = document_.snapshotJson();
     safetyReport = document_.ptSafeJson(paramReader_.bits14());
+    return songGeneration_.load();
 }
 
 juce::String VelkorAudioProcessor::ptSafeReport() {
-    const std::lock_guard<std::recursive_mutex> lock(documentLock_);
+    const std::lock_guard<std::mutex> lock(documentLock_);
     return document_.ptSafeJson(paramReader_.bits14());
 }
 
 juce::String VelkorAudioProcessor::editSong(const juce::String& op, juce::String& delta) {
     std::string message, text;
     {
-        const std::lock_guard<std::recursive_mutex> lock(documentLock_);
+        const std::lock_guard<std::mutex> lock(documentLock_);
         message = document_.handleOp(op.toStdString(), &text);
     }
     delta = juce::String(text);
     return juce::String(message);
 }
 
-void VelkorAudioProcessor::setWindowOpen(bool open) {
-    windowOpen_ = open;
-    if (!open) waitingDeltas_.clear();
-}
-
-std::vector<juce::String> VelkorAudioProcessor::takeWaitingDeltas() {
-    return std::exchange(waitingDeltas_, {});
-}
-
-void VelkorAudioProcessor::clearWaitingDeltas() {
-    waitingDeltas_.clear();
-}
-
 void VelkorAudioProcessor::timerCallback() {
     {
-        const std::lock_guard<std::recursive_mutex> lock(documentLock_);
+        const std::lock_guard<std::mutex> lock(documentLock_);
         document_.freeReturned();
         document_.flushOverflow();
-        if (waitingDeltas_.size() > kMaxWaitingDeltas) waitingDeltas_.clear();
     }
     logMidiDrops();
 }

@@ -13,6 +13,7 @@
 #include "document/Document.h"
 #include "engine/Engine.h"
 #include "engine/Params.h"
+#include "plugin/MidiOutBuffer.h"
 #include "plugin/PluginParameters.h"
 
 namespace vk77 {
@@ -30,6 +31,10 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // Silent, with the latency unchanged; the notes sent before end, and the
+    // incoming MIDI goes nowhere.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -43,7 +48,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // Named because hosts and validators expect every program to have a name.
+    const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& destData) override;
@@ -55,22 +61,21 @@ public:
     juce::PropertiesFile& settings() { return *settings_; }
 
     // A whole new song replaced the document's: the engine takes a copy while
-    // processing is suspended, and an open window is sent the new song.
-    void songChanged();
+    // processing is suspended, with `selectedPattern` (0..99) as its current
+    // pattern when given, and an open window is sent the new song. Call it
+    // without the document lock; it takes the lock to copy the song.
+    void songChanged(int selectedPattern = -1);
 
     // What the window needs of the song; each takes the document lock and
-    // releases it before returning, so no page call is made under it.
-    void songForPage(juce::String& snapshot, juce::String& safetyReport);
+    // releases it before returning, so no page call is made under it. The
+    // snapshot comes with the song generation it belongs to, read under the
+    // same lock, so a song replaced meanwhile is not taken as sent.
+    int songForPage(juce::String& snapshot, juce::String& safetyReport);
     juce::String ptSafeReport();
     juce::String editSong(const juce::String& op, juce::String& delta);
     int songGeneration() const { return songGeneration_.load(); }
     double hostPpq() const { return hostPpq_.load(std::memory_order_relaxed); }
     bool readMeters(Meters& out) { return engine_->readMeters(out); }
-
-    // Deltas committed by the processor's own timer wait here for the window.
-    void setWindowOpen(bool open);
-    std::vector<juce::String> takeWaitingDeltas();
-    void clearWaitingDeltas();
 
     // Message thread, every 33 ms; tests run it between blocks.
     void timerCallback() override;
@@ -91,8 +96,6 @@ private:
     void followBoard();
     Transport readTransport(std::optional<std::pair<double, double>>& loop);
     void collectMidi(const juce::MidiBuffer& midi);
-    // The host's buffer then carries what the engine sent, and nothing else.
-    void writeMidiOut(juce::MidiBuffer& midi) const;
     void logMidiDrops();
     void runPiece(juce::AudioBuffer<float>& buffer, const Transport& transport, const Piece& piece);
     void runPart(juce::AudioBuffer<float>& buffer, const Transport& transport, int start, int count,
@@ -105,7 +108,7 @@ private:
     ParamReader paramReader_;
     std::unique_ptr<Engine, EngineDeleter> engine_;
     Document document_;
-    std::recursive_mutex documentLock_;
+    std::mutex documentLock_;  // every use of document_ holds it
 
     bool prepared_ = false;
     int blockSize_ = 32;  // the largest piece the engine is prepared for
@@ -116,6 +119,7 @@ private:
     bool boardMeasured_ = true;
     std::vector<MidiEv> midiIn_;
     std::vector<MidiEv> pieceMidi_;
+    MidiOutBuffer midiOut_;
     juce::AudioBuffer<float> scratch_;  // buses the host does not supply
     std::atomic<double> hostPpq_{0.0};
     int64_t loggedMidiDrops_ = 0;  // the engine's drop count at the last "[MIDI OUT]" line
@@ -123,9 +127,6 @@ private:
     std::unique_ptr<juce::FileLogger> log_;
     std::unique_ptr<juce::PropertiesFile> settings_;
     std::atomic<int> songGeneration_{0};
-    int pendingSelectedPattern_ = -1;  // a restored state's selected pattern, for the hand-over
-    bool windowOpen_ = false;
-    std::vector<juce::String> waitingDeltas_;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelkorAudioProcessor)
 };

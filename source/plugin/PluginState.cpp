@@ -21,7 +21,7 @@ void VelkorAudioProcessor::getStateInformation(juce::MemoryBlock& destData) {
         root.setAttribute("patternSelected", engine_->selectedPattern());
         std::vector<uint8_t> blob;
         {
-            const std::lock_guard<std::recursive_mutex> lock(documentLock_);
+            const std::lock_guard<std::mutex> lock(documentLock_);
             blob = songBlob(document_.song);
         }
         root.createNewChildElement("Song")->addTextElement(juce::Base64::toBase64(blob.data(), blob.size()));
@@ -66,12 +66,11 @@ juce::String VelkorAudioProcessor::restoreSong(const juce::XmlElement& root) {
         return "no song";
     std::string message;
     {
-        const std::lock_guard<std::recursive_mutex> lock(documentLock_);
-        pendingSelectedPattern_ = root.getIntAttribute("patternSelected", 0);
+        const std::lock_guard<std::mutex> lock(documentLock_);
         message = document_.loadState(static_cast<const uint8_t*>(blob.getData()), blob.getDataSize());
-        pendingSelectedPattern_ = -1;
     }
     if (!message.empty()) return "song NOT loaded (" + juce::String(message) + "), current song kept";
+    songChanged(root.getIntAttribute("patternSelected", 0));
     return "song " + juce::String(int(blob.getDataSize())) + " bytes";
 }
 

@@ -19,6 +19,7 @@ constexpr int kRows = 64;
 constexpr int kTracks = 4;
 constexpr int kCellsPerPattern = kRows * kTracks;
 constexpr int kMaxOrders = 128;
+constexpr int kFullVolume = 64;  // the loudest a slot, channel or voice plays
 
 constexpr uint32_t kChipSize = 0x400000;  // bytes, both planes
 constexpr uint32_t kChipMask = 0x3FFFFF;
@@ -43,7 +44,7 @@ struct SampleHdr {
     int32_t loopStart = 0;   // bytes from the sample start, even
     int32_t loopLength = 2;  // bytes; 2 = the one-word idle loop (no loop)
     int8_t finetune = 0;     // 0..15, 8..15 meaning -8..-1
-    uint8_t volume = 0;      // 0..64
+    uint8_t volume = 0;      // 0..kFullVolume
 
     bool operator==(const SampleHdr&) const = default;
 };

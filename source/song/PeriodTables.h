@@ -7,8 +7,10 @@
 
 namespace vk77 {
 
-constexpr int kNoteCount = 36;    // C-1 .. B-3
-constexpr int kFinetuneRow = 37;  // 36 periods and a closing 0 per finetune
+constexpr int kNoteCount = 36;       // C-1 .. B-3
+constexpr int kFinetuneRow = 37;     // 36 periods and a closing 0 per finetune
+constexpr int kPeriodFloor = 113;    // B-3: no note, slide or voice goes shorter
+constexpr int kPeriodCeiling = 856;  // C-1: no note or slide goes longer
 
 // Sixteen finetune rows (0..7, then -8..-1) and the 15 entries an arpeggio can
 // read past the last row. Row r, note i is element r x kFinetuneRow + i.

@@ -15,7 +15,8 @@
 namespace vk77::test {
 
 // Plays the engine's side of both rings: stages commands until a commit, then
-// applies them to its own song, and hands every payload back.
+// applies them to its own song through the engine's applier, and hands every
+// payload back.
 struct EngineMirror {
     SpscRing<Command> commands;
     SpscRing<Bytes*> returns{1024};
@@ -39,23 +40,30 @@ struct EngineMirror {
     }
 
     void giveBack(const Command& c) {
-        for (Bytes* b : {c.bytes, c.bytesLo})
+        for (Bytes* b : payloadsOf(c))
             if (b != nullptr && !returns.push(b)) delete b;
+    }
+
+    // The command as received, without the payloads it no longer owns.
+    static Command withoutPayloads(Command c) {
+        if (auto* data = std::get_if<SampleDataEdit>(&c.body)) data->bytes = data->bytesLo = nullptr;
+        if (auto* synth = std::get_if<SynthEdit>(&c.body)) synth->bytes = nullptr;
+        return c;
     }
 
     void drain() {
         Command c;
         while (commands.pop(c)) {
-            if (keep) {
-                received.push_back(c);
-                received.back().bytes = received.back().bytesLo = nullptr;
-            }
-            if (c.kind != CommandKind::Commit) {
+            if (keep) received.push_back(withoutPayloads(c));
+            if (c.kind() != CommandKind::Commit) {
                 staged.push_back(c);
                 continue;
             }
             ++commits;
-            for (const Command& s : staged) apply(s);
+            for (const Command& s : staged) {
+                applyCommand(song, s);
+                giveBack(s);
+            }
             staged.clear();
         }
     }
@@ -66,72 +74,6 @@ struct EngineMirror {
             doc.flushOverflow();
             drain();
         } while (!doc.overflow.empty());
-    }
-
-    static void fill(std::vector<int8_t>& plane, int slot, const Bytes* from, size_t limit) {
-        const auto first = plane.begin() + slotAddress(slot);
-        const size_t n = from ? std::min({from->size(), limit, size_t(kSlotRegion)}) : 0;
-        for (size_t k = 0; k < n; ++k) first[long(k)] = int8_t((*from)[k]);
-        std::fill(first + long(n), first + long(kSlotRegion), int8_t(0));
-    }
-
-    void apply(const Command& c) {
-        switch (c.kind) {
-            case CommandKind::Cell:
-                song.patterns[size_t(cellIndex(c.pattern, c.row, c.track))] = c.note;
-                break;
-            case CommandKind::Order:
-                song.orders[size_t(c.position)] = uint8_t(c.pattern);
-                break;
-            case CommandKind::SongLength:
-                song.songLength = uint16_t(c.count);
-                break;
-            case CommandKind::PatternCount:
-                song.numPatterns = c.count;
-                break;
-            case CommandKind::SampleHeader:
-            case CommandKind::SampleData: {
-                SampleHdr& h = song.samples[size_t(c.slot)];
-                h.length = c.length;
-                h.loopStart = c.loopStart;
-                h.loopLength = c.loopLength;
-                h.finetune = int8_t(c.finetune);
-                h.volume = uint8_t(c.volume);
-                if (c.kind == CommandKind::SampleData) {
-                    fill(song.chip, c.slot, c.bytes, kSlotRegion);
-                    fill(song.chipLo, c.slot, c.bytesLo, c.bytes ? c.bytes->size() : 0);
-                }
-                break;
-            }
-            case CommandKind::Slices: {
-                SliceSet& s = song.slices[size_t(c.slot)];
-                if (c.index < 0) {
-                    s.markCount = int16_t(c.markCount);
-                    s.startCount = int16_t(c.startCount);
-                    s.period = int16_t(c.period);
-                    s.grid = (c.flags & kSliceGrid) != 0;
-                    s.zero = (c.flags & kSliceZero) != 0;
-                    s.gate = (c.flags & kSliceGate) != 0;
-                } else {
-                    s.marks[size_t(c.index)] = c.mark;
-                    s.starts[size_t(c.index)] = c.start;
-                }
-                break;
-            }
-            case CommandKind::SliceKeys:
-                song.sliceKeys = int8_t(c.slot);
-                break;
-            case CommandKind::Synth: {
-                SynthIns ins;
-                if (c.bytes == nullptr || !synthFromBytes(c.bytes->data(), c.bytes->size(), ins))
-                    ins = SynthIns{};
-                song.synths[size_t(c.slot)] = ins;
-                break;
-            }
-            default:
-                break;
-        }
-        giveBack(c);
     }
 };
 

@@ -15,7 +15,7 @@ Note note(int period, int sample = 0, int cmd = 0, int param = 0) {
 
 std::vector<CommandKind> kindsOf(const std::vector<Command>& commands) {
     std::vector<CommandKind> kinds;
-    for (const Command& c : commands) kinds.push_back(c.kind);
+    for (const Command& c : commands) kinds.push_back(c.kind());
     return kinds;
 }
 
@@ -167,9 +167,9 @@ TEST(DocumentStep, NewSampleInTheKeyedSlotResetsSlicesAndKeysInOneStep) {
     Document::Step step;
     doc.setData(step, 6, std::vector<int8_t>(500, 2), SampleHdr{}, {});
     ASSERT_EQ(step.changes.size(), 3u);
-    EXPECT_EQ(step.changes[0].kind, Document::Change::Slices);
-    EXPECT_EQ(step.changes[1].kind, Document::Change::SliceKeys);
-    EXPECT_EQ(step.changes[2].kind, Document::Change::SampleData);
+    EXPECT_EQ(step.changes[0].kind, CommandKind::Slices);
+    EXPECT_EQ(step.changes[1].kind, CommandKind::SliceKeys);
+    EXPECT_EQ(step.changes[2].kind, CommandKind::SampleData);
     std::string delta;
     doc.commit(std::move(step), &delta);
     EXPECT_EQ(doc.song.sliceKeys, -1);
@@ -186,7 +186,7 @@ TEST(DocumentStep, DefaultSlicesAndOtherKeysAreLeftAlone) {
     Document::Step step;
     doc.setData(step, 6, {1, 2}, SampleHdr{}, {});
     ASSERT_EQ(step.changes.size(), 1u);
-    EXPECT_EQ(step.changes[0].kind, Document::Change::SampleData);
+    EXPECT_EQ(step.changes[0].kind, CommandKind::SampleData);
 }
 
 TEST(DocumentStep, PatternCountFollowsTheLargestEntryEvenPastTheSongEnd) {
@@ -200,7 +200,7 @@ TEST(DocumentStep, PatternCountFollowsTheLargestEntryEvenPastTheSongEnd) {
     engine.pump(doc);
     EXPECT_EQ(kindsOf(engine.received),
               (std::vector{CommandKind::Order, CommandKind::PatternCount, CommandKind::Commit}));
-    EXPECT_EQ(engine.received[1].count, 8);
+    EXPECT_EQ(engine.received[1].get<PatternCountEdit>()->count, 8);
     doc.undo(nullptr);
     EXPECT_EQ(doc.song.numPatterns, 1);
 }
@@ -220,14 +220,14 @@ TEST(DocumentEngine, EachChangeSendsItsCommandsAndUndoSendsThemBackwards) {
     using K = CommandKind;
     EXPECT_EQ(kindsOf(engine.received),
               (std::vector{K::Cell, K::SongLength, K::SampleHeader, K::SliceKeys, K::Synth, K::Commit}));
-    const Command& cell = engine.received[0];
+    const CellEdit& cell = *engine.received[0].get<CellEdit>();
     EXPECT_EQ(cell.pattern, 9);
     EXPECT_EQ(cell.row, 8);
     EXPECT_EQ(cell.track, 2);
     EXPECT_EQ(cell.note, note(856, 1, 12, 32));
-    EXPECT_EQ(engine.received[2].finetune, 4);
-    EXPECT_EQ(engine.received[2].volume, 30);
-    EXPECT_EQ(engine.received[3].slot, 2);
+    EXPECT_EQ(engine.received[2].get<SampleHeaderEdit>()->header.finetune, 4);
+    EXPECT_EQ(engine.received[2].get<SampleHeaderEdit>()->header.volume, 30);
+    EXPECT_EQ(engine.received[3].get<SliceKeysEdit>()->slot, 2);
     EXPECT_EQ(engine.commits, 1);
     EXPECT_EQ(songDiff(engine.song, doc.song, true), "");
 
@@ -255,30 +255,32 @@ TEST(DocumentEngine, SampleDataAndInstrumentsTravelAsFreshPayloads) {
 
     Command c;
     ASSERT_TRUE(ring.pop(c));
-    ASSERT_EQ(c.kind, CommandKind::SampleData);
-    EXPECT_EQ(c.slot, 5);
-    EXPECT_EQ(c.length, 4);
-    EXPECT_EQ(*c.bytes, (Bytes{1, 254, 3, 252}));
-    EXPECT_EQ(*c.bytesLo, (Bytes{7, 7, 0, 0}));
-    delete c.bytes;
-    delete c.bytesLo;
+    ASSERT_EQ(c.kind(), CommandKind::SampleData);
+    const SampleDataEdit& data = *c.get<SampleDataEdit>();
+    EXPECT_EQ(data.slot, 5);
+    EXPECT_EQ(data.header.length, 4);
+    EXPECT_EQ(*data.bytes, (Bytes{1, 254, 3, 252}));
+    EXPECT_EQ(*data.bytesLo, (Bytes{7, 7, 0, 0}));
+    delete data.bytes;
+    delete data.bytesLo;
     ASSERT_TRUE(ring.pop(c));
-    ASSERT_EQ(c.kind, CommandKind::Synth);
-    ASSERT_NE(c.bytes, nullptr);
+    ASSERT_EQ(c.kind(), CommandKind::Synth);
+    const Bytes* synthBytes = c.get<SynthEdit>()->bytes;
+    ASSERT_NE(synthBytes, nullptr);
     SynthIns decoded;
-    ASSERT_TRUE(synthFromBytes(c.bytes->data(), c.bytes->size(), decoded));
+    ASSERT_TRUE(synthFromBytes(synthBytes->data(), synthBytes->size(), decoded));
     EXPECT_EQ(decoded.volume, 33);
-    delete c.bytes;
+    delete synthBytes;
     ASSERT_TRUE(ring.pop(c));
-    EXPECT_EQ(c.index, -1);
-    EXPECT_EQ(c.period, 214);
-    EXPECT_EQ(c.flags, kSliceGrid | kSliceZero | kSliceGate);
+    EXPECT_EQ(c.get<SlicesEdit>()->index, -1);
+    EXPECT_EQ(c.get<SlicesEdit>()->period, 214);
+    EXPECT_EQ(c.get<SlicesEdit>()->flags, kSliceGrid | kSliceZero | kSliceGate);
     for (int j = 0; j < kMaxSlices; ++j) {
         ASSERT_TRUE(ring.pop(c));
-        EXPECT_EQ(c.index, j);
+        EXPECT_EQ(c.get<SlicesEdit>()->index, j);
     }
     ASSERT_TRUE(ring.pop(c));
-    EXPECT_EQ(c.kind, CommandKind::Commit);
+    EXPECT_EQ(c.kind(), CommandKind::Commit);
 }
 
 TEST(DocumentEngine, FullRingQueuesInOrderUntilTheTimerDrainsIt) {
@@ -299,9 +301,9 @@ TEST(DocumentEngine, FullRingQueuesInOrderUntilTheTimerDrainsIt) {
 
     engine.pump(doc);
     ASSERT_EQ(engine.received.size(), 23u);
-    for (int r = 0; r < 20; ++r) EXPECT_EQ(engine.received[size_t(r)].row, r);
-    EXPECT_EQ(engine.received[20].kind, CommandKind::Commit);
-    EXPECT_EQ(engine.received[21].kind, CommandKind::Cursor);
+    for (int r = 0; r < 20; ++r) EXPECT_EQ(engine.received[size_t(r)].get<CellEdit>()->row, r);
+    EXPECT_EQ(engine.received[20].kind(), CommandKind::Commit);
+    EXPECT_EQ(engine.received[21].kind(), CommandKind::Cursor);
     EXPECT_EQ(engine.commits, 2);
     EXPECT_EQ(songDiff(engine.song, doc.song, true), "");
 }
@@ -330,8 +332,6 @@ TEST(DocumentEngine, ReturnedBuffersAreFreedAtTheNextOperation) {
 
 TEST(DocumentAdopt, NewSongClearsHistoryAndCursorButKeepsRecordingOptions) {
     Document doc;
-    int calls = 0;
-    doc.songChanged = [&] { ++calls; };
     Document::Step step;
     doc.setCell(step, 0, 0, 0, note(856));
     doc.commit(std::move(step), nullptr);
@@ -345,7 +345,6 @@ TEST(DocumentAdopt, NewSongClearsHistoryAndCursorButKeepsRecordingOptions) {
     EXPECT_TRUE(doc.redoSteps.empty());
     EXPECT_EQ(doc.undoBytes, 0u);
     EXPECT_EQ(doc.rev, 3u);
-    EXPECT_EQ(calls, 1);
     EXPECT_EQ(doc.cursor.row, 0);
     EXPECT_EQ(doc.cursor.sample, 1);
     EXPECT_FALSE(doc.cursor.edit);

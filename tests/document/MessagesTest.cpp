@@ -132,7 +132,7 @@ TEST(DocumentMessages, DeltaKeysComeInTheirFixedOrder) {
     doc.setHdr(step, 1, SampleHdr{"y", 0, 0, 2, 0, 10});
     doc.setHdr(step, 7, SampleHdr{"z", 0, 0, 2, 0, 12});
     Document::Change name;
-    name.kind = Document::Change::SongName;
+    name.kind = CommandKind::SongName;
     name.nameAfter = "tune";
     step.add(std::move(name));
     doc.setOrder(step, 0, 2);

@@ -263,7 +263,7 @@ TEST(DocumentOps, SampleHeaderRoundsClampsAndChecksTheLoop) {
               "");
     EXPECT_EQ(doc.song.samples[2].loopStart, 1000);
     EXPECT_EQ(doc.song.samples[2].loopLength, 3000);
-    EXPECT_EQ(doc.undoSteps.back().changes[0].kind, Document::Change::SampleHeader);
+    EXPECT_EQ(doc.undoSteps.back().changes[0].kind, CommandKind::SampleHeader);
 
     const struct {
         const char* text;
@@ -290,7 +290,7 @@ TEST(DocumentOps, EndingALoopSilencesTheIdleWord) {
     doc.song.chipLo[slotAddress(0) + 500] = 3;
     EXPECT_EQ(doc.handleOp(R"({"type":"sampleHeader","slot":1,"loopStart":0,"loopLength":0})", nullptr), "");
     const Document::Change& c = doc.undoSteps.back().changes.at(0);
-    ASSERT_EQ(c.kind, Document::Change::SampleData);
+    ASSERT_EQ(c.kind, CommandKind::SampleData);
     EXPECT_EQ(c.headerAfter.loopLength, 2);
     EXPECT_EQ((*c.dataAfter)[0], 0);
     EXPECT_EQ((*c.dataAfter)[1], 0);
@@ -358,8 +358,8 @@ TEST(DocumentOps, LiveRequestsSendCommandsAndNoDelta) {
             continue;
         }
         ASSERT_EQ(engine.received.size(), 2u) << c.text;
-        EXPECT_EQ(engine.received[0].kind, c.kind) << c.text;
-        EXPECT_EQ(engine.received[1].kind, CommandKind::Commit) << c.text;
+        EXPECT_EQ(engine.received[0].kind(), c.kind) << c.text;
+        EXPECT_EQ(engine.received[1].kind(), CommandKind::Commit) << c.text;
     }
     EXPECT_EQ(doc.rev, 0u);
     EXPECT_TRUE(doc.undoSteps.empty());
@@ -374,28 +374,34 @@ TEST(DocumentOps, LiveCommandFields) {
         Command c, commit;
         EXPECT_TRUE(ring.pop(c));
         EXPECT_TRUE(ring.pop(commit));
-        EXPECT_EQ(commit.kind, CommandKind::Commit);
+        EXPECT_EQ(commit.kind(), CommandKind::Commit);
         return c;
     };
     Command c = sent(R"({"type":"transport","mode":"song","pos":200,"row":-3})");
-    EXPECT_EQ(c.mode, kPanelPlaySong);
-    EXPECT_EQ(c.position, 127);
-    EXPECT_EQ(c.row, 0);
+    const TransportRequest* panel = c.get<TransportRequest>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->mode, kPanelPlaySong);
+    EXPECT_EQ(panel->position, 127);
+    EXPECT_EQ(panel->row, 0);
     c = sent(R"({"type":"transport","mode":"loop"})");
-    EXPECT_EQ(c.mode, kPanelStop);
+    EXPECT_EQ(c.get<TransportRequest>()->mode, kPanelStop);
     c = sent(R"({"type":"jam","period":2000,"sample":40,"track":9,"volume":80})");
-    EXPECT_EQ(std::vector<int>({c.track, c.period, c.slot, c.volume, c.offset, c.gate}),
+    const JamRequest* jam = c.get<JamRequest>();
+    ASSERT_NE(jam, nullptr);
+    EXPECT_EQ(std::vector<int>({jam->track, jam->period, jam->slot, jam->volume, jam->offset, jam->gate}),
               (std::vector<int>{3, 856, 31, 64, 0, 0}));
     c = sent(R"({"type":"jam","note":"E-2","off":true,"track":-7})");
-    EXPECT_EQ(c.period, 0);
-    EXPECT_EQ(c.track, -1);
-    EXPECT_EQ(c.volume, -1);
+    jam = c.get<JamRequest>();
+    EXPECT_EQ(jam->period, 0);
+    EXPECT_EQ(jam->track, -1);
+    EXPECT_EQ(jam->volume, -1);
     c = sent(
         R"({"type":"cursor","pos":300,"row":-1,"track":2,"sample":0,"octave":9,"step":17,"record":true,"edit":1})");
-    EXPECT_EQ(c.kind, CommandKind::Cursor);
-    EXPECT_EQ(c.track, 2);
-    EXPECT_EQ(c.slot, 1);
-    EXPECT_EQ(c.flags, kCursorRecord);
+    EXPECT_EQ(c.kind(), CommandKind::Cursor);
+    const CursorRequest* cursor = c.get<CursorRequest>();
+    EXPECT_EQ(cursor->track, 2);
+    EXPECT_EQ(cursor->slot, 1);
+    EXPECT_EQ(cursor->flags, kCursorRecord);
     EXPECT_EQ(doc.cursorJson(),
               R"({"pos":127,"pattern":0,"row":0,"track":2,"sample":1,"octave":3,"step":16,"edit":false,)"
               R"("record":true,"recTick":false,"recVel":false})");
@@ -415,9 +421,10 @@ TEST(DocumentOps, SliceJamPlaysOneSliceOfTheSlot) {
     for (const auto& c : cases) {
         const std::string op = R"({"type":"jam","slice":)" + std::to_string(c.slice) + "}";
         ASSERT_EQ(doc.handleOp(op, nullptr), "");
-        Command jam, commit;
-        ASSERT_TRUE(ring.pop(jam));
+        Command sentJam, commit;
+        ASSERT_TRUE(ring.pop(sentJam));
         ASSERT_TRUE(ring.pop(commit));
+        const JamRequest& jam = *sentJam.get<JamRequest>();
         EXPECT_EQ(std::vector<int>({jam.slot, jam.period, jam.offset, jam.gate}),
                   (std::vector<int>{5, 320, c.offset, c.gate}));
     }

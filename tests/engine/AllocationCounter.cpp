@@ -1,56 +1,71 @@
+// The C allocator's entry points replaced in the test program, each counting
+// and then handing on to glibc's own implementation.
 #include "AllocationCounter.h"
 
-#include <atomic>
+#include <cerrno>
 #include <cstddef>
-#include <cstdlib>
-#include <new>
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* p);
+}
 
 namespace {
 
-std::atomic<int64_t> gAllocations{0};
-std::atomic<int64_t> gFrees{0};
-
-void* allocate(std::size_t size, std::size_t alignment) {
-    ++gAllocations;
-    const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-    void* p = alignment <= alignof(std::max_align_t)
-                  ? std::malloc(size ? size : 1)
-                  : std::aligned_alloc(alignment, rounded ? rounded : alignment);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-void release(void* p) {
-    if (p == nullptr) return;
-    ++gFrees;
-    std::free(p);
-}
+thread_local int64_t tAllocations = 0;
+thread_local int64_t tFrees = 0;
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-    return allocate(size, alignof(std::max_align_t));
+extern "C" {
+
+void* malloc(size_t size) {
+    ++tAllocations;
+    return __libc_malloc(size);
 }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return allocate(size, std::size_t(alignment));
+
+void* calloc(size_t count, size_t size) {
+    ++tAllocations;
+    return __libc_calloc(count, size);
 }
-void operator delete(void* p) noexcept {
-    release(p);
+
+void* realloc(void* p, size_t size) {
+    ++tAllocations;
+    return __libc_realloc(p, size);
 }
-void operator delete(void* p, std::size_t) noexcept {
-    release(p);
+
+void* memalign(size_t alignment, size_t size) {
+    ++tAllocations;
+    return __libc_memalign(alignment, size);
 }
-void operator delete(void* p, std::align_val_t) noexcept {
-    release(p);
+
+void* aligned_alloc(size_t alignment, size_t size) {
+    return memalign(alignment, size);
 }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    release(p);
+
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    void* p = memalign(alignment, size);
+    if (p == nullptr) return ENOMEM;
+    *out = p;
+    return 0;
 }
+
+void free(void* p) {
+    if (p == nullptr) return;
+    ++tFrees;
+    __libc_free(p);
+}
+
+}  // extern "C"
 
 namespace vk77::test {
 
 HeapTraffic heapTraffic() {
-    return {gAllocations.load(), gFrees.load()};
+    return {tAllocations, tFrees};
 }
 
 }  // namespace vk77::test

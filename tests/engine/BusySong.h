@@ -1,6 +1,7 @@
-// A busy four-track song built in code: notes and effects on every row of
-// tracks 0..2, and on track 3 one long sample started once and then only
-// bent, shaken and faded, so a wrong byte position after a chase is audible.
+// The engine tests' busy four-track song built in code: notes and effects on
+// every row of tracks 0..2, and on track 3 one long sample started once and
+// then only bent, shaken and faded, so a wrong byte position after a chase is
+// audible.
 #pragma once
 
 #include <cstdint>

@@ -45,11 +45,7 @@ void send(Engine& engine, const Command& c) {
 }
 
 Command cursor(int track, int slot) {
-    Command c;
-    c.kind = CommandKind::Cursor;
-    c.track = track;
-    c.slot = slot;
-    return c;
+    return CursorRequest{track, slot};
 }
 
 // Every sample from `from` on is silent.
@@ -242,8 +238,7 @@ TEST(EngineMidi, TheJamCommandNamesTheSliceItsStartFalls) {
     int hits = 0;
     for (const Case c : {Case{1000, 1}, Case{2000, 2}, Case{2001, 2}, Case{1500, -1}, Case{0, 0}}) {
         SCOPED_TRACE(c.offset);
-        Command jam;
-        jam.kind = CommandKind::Jam;
+        JamRequest jam;
         jam.slot = 3;
         jam.period = 428;
         jam.volume = -1;

@@ -19,13 +19,7 @@ constexpr double kBpm = 125.0;
 constexpr int64_t kSamplesPerBeat = 23040;  // 48 kHz at 125 BPM
 
 Command cellCommand(int pattern, int row, int track, Note note) {
-    Command c;
-    c.kind = CommandKind::Cell;
-    c.pattern = pattern;
-    c.row = row;
-    c.track = track;
-    c.note = note;
-    return c;
+    return CellEdit{pattern, row, track, note};
 }
 
 Command commitCommand() {
@@ -79,8 +73,8 @@ TEST(Engine, AFullStagingVectorIsAppliedBeforeStagingMore) {
     ASSERT_TRUE(rig.engine->commandRing().push(cellOf(int(kStaging))));
     rig.call(Transport{}, 1);
     const std::vector<Note>& cells = rig.engine->song().patterns;
-    EXPECT_EQ(cells[0], cellOf(0).note);
-    EXPECT_EQ(cells[kStaging - 1], cellOf(int(kStaging) - 1).note);
+    EXPECT_EQ(cells[0], cellOf(0).get<CellEdit>()->note);
+    EXPECT_EQ(cells[kStaging - 1], cellOf(int(kStaging) - 1).get<CellEdit>()->note);
     EXPECT_EQ(cells[kStaging], Note{});
 }
 
@@ -91,14 +85,9 @@ TEST(Engine, SampleDataFillsItsRegionAndHandsThePlanesBack) {
     std::fill_n(song.chipLo.begin() + slotAddress(2), kSlotRegion, int8_t(7));
     rig.engine->setSong(song);
 
-    Command c;
-    c.kind = CommandKind::SampleData;
+    SampleDataEdit c;
     c.slot = 2;
-    c.length = 6;
-    c.loopStart = 2;
-    c.loopLength = 4;
-    c.finetune = 15;
-    c.volume = 90;
+    c.header = HeaderFields{.length = 6, .loopStart = 2, .loopLength = 4, .finetune = 15, .volume = 90};
     c.bytes = new Bytes{1, 2, 3, 4, 5, 6};
     c.bytesLo = new Bytes(300000, 9);  // longer than the 8-bit plane: cut to it
     ASSERT_TRUE(rig.engine->commandRing().push(c));
@@ -124,11 +113,7 @@ TEST(Engine, SynthBytesThatDoNotDecodeLeaveTheSlotInactive) {
     Module song;
     song.synths[4].active = true;
     rig.engine->setSong(song);
-    Command c;
-    c.kind = CommandKind::Synth;
-    c.slot = 4;
-    c.bytes = new Bytes{1, 2, 3};
-    ASSERT_TRUE(rig.engine->commandRing().push(c));
+    ASSERT_TRUE(rig.engine->commandRing().push(SynthEdit{4, new Bytes{1, 2, 3}}));
     ASSERT_TRUE(rig.engine->commandRing().push(commitCommand()));
     rig.call(Transport{}, 16);
     EXPECT_FALSE(rig.engine->song().synths[4].active);
@@ -381,13 +366,7 @@ TEST(Engine, BusesMixTracksByRouteMuteSoloAndPan) {
 }
 
 Command panelCommand(int mode, int position, int row, int pattern = 0) {
-    Command c;
-    c.kind = CommandKind::Transport;
-    c.mode = mode;
-    c.position = position;
-    c.row = row;
-    c.pattern = pattern;
-    return c;
+    return TransportRequest{mode, position, row, pattern};
 }
 
 TEST(Engine, ThePanelPlaysWhileTheHostIsStoppedUntilTheHostPlays) {
@@ -415,9 +394,7 @@ TEST(Engine, ALaunchedPatternWaitsForTheNextPatternStartInPatternSync) {
     test::ReplayerRig song;
     song.song.numPatterns = 3;
     rig.engine->setSong(song.song);
-    Command launch;
-    launch.kind = CommandKind::Launch;
-    launch.pattern = 1;
+    LaunchRequest launch{1};
     rig.engine->commandRing().push(launch);  // stopped: selects at once
     rig.engine->commandRing().push(commitCommand());
     rig.host(0.0, kBpm, 512);
@@ -466,8 +443,7 @@ TEST(Engine, MetersArePublishedOncePerCall) {
 TEST(Engine, AGatedPreviewNoteStopsAfterItsLength) {
     EngineRig rig;
     rig.engine->setSong(constantSong());
-    Command jam;
-    jam.kind = CommandKind::Jam;
+    JamRequest jam;
     jam.track = -1;  // the cursor's track: 0
     jam.slot = 1;
     jam.period = 428;
@@ -492,13 +468,11 @@ TEST(Engine, BlocksAllocateAndFreeNothingAfterPrepare) {
         rig.play(at, uint8_t(0x90 | i % 5), uint8_t(40 + i % 50), uint8_t(i % 3 ? 100 : 0));
         rig.play(at + 100, uint8_t(0xB0 | i % 5), 1, uint8_t(i % 128));
     }
-    Command data;
-    data.kind = CommandKind::SampleData;
+    SampleDataEdit data;
     data.slot = 5;
-    data.length = 4;
+    data.header.length = 4;
     data.bytes = new Bytes{1, 2, 3, 4};
-    Command jam;
-    jam.kind = CommandKind::Jam;
+    JamRequest jam;
     jam.slot = 2;
     jam.period = 300;
     jam.volume = 40;

@@ -118,8 +118,7 @@ TEST(MidiOut, EverySentNoteIsEnded) {
     constexpr double kBeat = double(kAt) / 23040;
     test::ReplayerRig song = loopSong();
     song.put(0, 0, 428, 1);
-    Command jam;
-    jam.kind = CommandKind::Jam;
+    JamRequest jam;
     jam.track = 0;
     jam.period = 300;
     jam.slot = 1;

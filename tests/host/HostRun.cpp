@@ -19,9 +19,9 @@ HostResult runHost(const std::string& arguments) {
     return runCommand(std::string("'") + VK77_HOST_BINARY + "' " + arguments);
 }
 
-HostResult runHostWithDisplay(const std::string& arguments) {
-    return runCommand("xvfb-run -a -s '-screen 0 1600x1200x24' '" + std::string(VK77_HOST_BINARY) + "' " +
-                      arguments);
+HostResult runHostWithDisplay(const std::string& arguments, const std::string& environment) {
+    return runCommand(environment + " xvfb-run -a -s '-screen 0 1600x1200x24' '" +
+                      std::string(VK77_HOST_BINARY) + "' " + arguments);
 }
 
 HostResult runCommand(const std::string& shellCommand) {

@@ -13,8 +13,9 @@ struct HostResult {
 
 HostResult runCommand(const std::string& shellCommand);
 HostResult runHost(const std::string& arguments);
-// Under a virtual X display, for the plug-in's window.
-HostResult runHostWithDisplay(const std::string& arguments);
+// Under a virtual X display, for the plug-in's window; `environment` is put
+// before the command as it stands (NAME='value' ...).
+HostResult runHostWithDisplay(const std::string& arguments, const std::string& environment = "");
 std::string bundlePath();
 std::vector<std::string> linesOf(const std::string& text);
 // Reads a WAV file written by vk77-host (32-bit float) into interleaved samples.

@@ -49,7 +49,7 @@ std::map<std::string, std::string> valuesOf(const std::string& output) {
 class Lv2Host : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        song_ = new std::string(writeSongFile(busySong(), tempPath("lv2-busy.mod")));
+        song_ = new std::string(writeSongFile(loopedSong(), tempPath("lv2-looped.mod")));
     }
     static void TearDownTestSuite() { delete song_; }
     static std::string* song_;

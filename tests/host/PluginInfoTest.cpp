@@ -34,7 +34,7 @@ TEST_F(PluginInfo, IdentityAsAHostSeesIt) {
     for (const char* line :
          {"name: Velkor '77", "vendor: Quorvane Audio Works", "category: Instrument|Sampler",
           "version: 0.8.1", "instrument: yes", "accepts MIDI: yes", "produces MIDI: yes", "latency: 16",
-          "editor: yes", "programs: 1", "program 0: \"\"", "input buses: 0"})
+          "editor: yes", "programs: 1", "program 0: \"Default\"", "input buses: 0"})
         EXPECT_TRUE(has(line)) << "missing '" << line << "' in:\n" << result_->output;
 }
 
@@ -89,6 +89,11 @@ TEST_F(PluginInfo, HostLogStartsWithItsWelcomeAndVersionLine) {
     EXPECT_NE(text.find("Velkor '77 host log"), std::string::npos);
     EXPECT_NE(text.find("[ENGINE] /Velkor77/Meta/Version = 801 (as expected); latency 16; 37 parameters"),
               std::string::npos);
+}
+
+// The window's README link opens the README that the installed bundle carries.
+TEST(PluginBundle, CarriesTheReadme) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(bundlePath() + "/Contents/Resources/README.md"));
 }
 
 }  // namespace

@@ -136,5 +136,34 @@ TEST(PluginMidi, MidiOutFedBackIntoAFreshInstancePlaysTheSameNotes) {
     EXPECT_EQ(worst, 0.0f);
 }
 
+// While the host bypasses the instrument (blocks of 512 from 12,288 to
+// 29,184) it is silent, ends the note it was sending at the first bypassed
+// sample, and lets no incoming key through; afterwards it plays on.
+TEST(PluginMidi, ABypassedInstrumentIsSilentAndEndsItsNotes) {
+    const std::string song = writeFile("midi-song.mod", saveMod(midiSong()));
+    const std::string keys = tempPath("bypass-keys.txt");
+    std::ofstream(keys) << "20000 90 40 7F\n20100 80 40 00\n";
+    const std::string wav = tempPath("bypass.wav"), events = tempPath("bypass-out.txt");
+    const auto r = runHost("--render '" + wav + "' '" + bundlePath() + "' --song '" + song +
+                           "' --param T1/Out_Mode=BOTH --midi-in '" + keys + "' --midi-out '" + events +
+                           "' --bypass 0.25 0.6 --seconds 1 --bpm 125");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(readText(events),
+              "0 B0 07 7F\n0 90 3C 7F\n"
+              "12288 80 3C 00\n"
+              "46080 B0 07 7F\n46080 90 3C 7F\n"
+              "47239 80 3C 00\n");
+    int channels = 0, rate = 0;
+    const std::vector<float> samples = readFloatWav(wav, channels, rate);
+    const auto loudest = [&](size_t from, size_t to) {
+        float peak = 0.0f;
+        for (size_t i = 2 * from; i < 2 * to; ++i) peak = std::max(peak, std::abs(samples[i]));
+        return peak;
+    };
+    EXPECT_GT(loudest(0, 12288), 0.05f);
+    EXPECT_EQ(loudest(12288, 29184), 0.0f);
+    EXPECT_GT(loudest(29184, 48000), 0.05f);
+}
+
 }  // namespace
 }  // namespace vk77::test

@@ -41,7 +41,9 @@ bool anySound(const std::vector<float>& s, size_t from, size_t to) {
 
 class PluginProcess : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { song_ = new std::string(writeSongFile(busySong(), tempPath("busy.mod"))); }
+    static void SetUpTestSuite() {
+        song_ = new std::string(writeSongFile(loopedSong(), tempPath("busy.mod")));
+    }
     static void TearDownTestSuite() { delete song_; }
     static std::string* song_;
 };

@@ -57,6 +57,9 @@ TEST(PluginRender, RefusesBadArguments) {
         {"--render /tmp/x.wav '" + bundlePath() + "' --param Sync/LPB=99", "is not one of"},
         {"--render /tmp/x.wav '" + bundlePath() + "' --block 0", "out of range"},
         {"--info", "exactly one plug-in bundle"},
+        {"--editor '" + bundlePath() + "' --type ''", "--type needs some text to type"},
+        {"--editor '" + bundlePath() + "' --key Nope", "--key does not know 'Nope'"},
+        {"--editor '" + bundlePath() + "' --key ctrl+F13", "--key does not know 'ctrl+F13'"},
     };
     for (const auto& c : cases) {
         const auto r = runHost(c.args);

@@ -64,7 +64,7 @@ TEST(PluginState, SaveAndRestoreKeepTheWholeSong) {
 }
 
 TEST(PluginState, ParametersAreRestoredByIdAndBadOnesDroppedAndLogged) {
-    const std::string songBytes = asText(songBlob(busySong()));
+    const std::string songBytes = asText(songBlob(loopedSong()));
     const std::string file = tempPath("params-state.bin");
     writeBytes(file, wrapped(stateXml(songBytes,
                                       "<Velkor77><PARAM id=\"/Velkor77/Sync/LPB\" value=\"7\"/>"
@@ -86,8 +86,8 @@ TEST(PluginState, ParametersAreRestoredByIdAndBadOnesDroppedAndLogged) {
 // A damaged state changes nothing: the song from before stays, and so do
 // the parameters; the log says why.
 TEST(PluginState, DamagedStatesLeaveSongAndParametersAlone) {
-    const std::string goodSong = writeSongFile(busySong(), tempPath("good.mod"));
-    const std::string original = asText(songBlob(busySong()));
+    const std::string goodSong = writeSongFile(loopedSong(), tempPath("good.mod"));
+    const std::string original = asText(songBlob(loopedSong()));
     std::string lyingChunk = asText(songBlob(richSong()));
     lyingChunk[lyingChunk.size() - 10] = char(0x7f);  // the last chunk claims more than there is
     std::string futureSlices = asText(songBlob(richSong()));

@@ -34,7 +34,7 @@ int sine(int i) {
 
 }  // namespace
 
-Module busySong() {
+Module loopedSong() {
     Module song;
     song.name = "host test";
     writeSample(song, 0, 64, 0, square);
@@ -64,7 +64,7 @@ Module busySong() {
 }
 
 Module richSong() {
-    Module song = busySong();
+    Module song = loopedSong();
     song.patterns[size_t(cellIndex(97, 10, 2))] = Note{428, 2, 0xC, 0x30};
     for (int i = 0; i < song.samples[2].length; ++i)
         song.chipLo[slotAddress(2) + uint32_t(i)] = int8_t(i % 63 - 31);

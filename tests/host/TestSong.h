@@ -1,5 +1,5 @@
-// A busy four-track song written to a file for the host tests: every track
-// plays a looped sample with effects on many rows.
+// The host and plug-in tests' song: every track plays a looped sample with
+// effects on many rows (the engine tests' busySong is another, denser one).
 #pragma once
 
 #include <string>
@@ -8,8 +8,8 @@
 
 namespace vk77::test {
 
-Module busySong();
-// busySong and everything its MOD image cannot hold: a pattern the order list
+Module loopedSong();
+// loopedSong and everything its MOD image cannot hold: a pattern the order list
 // misses, a 14-bit low plane, a synth instrument and slice markers.
 Module richSong();
 // Writes `song` as a MOD file (or, with chunks, as a song blob) and returns `path`.

@@ -124,9 +124,10 @@ test('the cursor of a delta yields to fields the page sent in the last 400 ms', 
   const p = await open();
   const doc = new F.Doc();
   await p.song(doc);
-  await p.eval(() => sendCursor({ row: 9 }));
-  // The host's cursor moved before the page's op reached it.
+  // The host's cursor moved before the page's op reached it. The deltas are
+  // made first: the document's run must not eat into the 400 ms.
   const [, d1, d2] = doc.run([{ type: 'cursor', row: 2, octave: 3 }, F.put(0, 0, 0, 'C-1', 1), F.put(0, 1, 0, 'C-1', 1)]);
+  await p.eval(() => sendCursor({ row: 9 }));
   await p.call('applySongDelta', d1);
   assert.deepEqual(await p.eval(() => [S.cur.row, S.cur.octave]), [9, 3]);
   await p.eval(() => { S.sentAt.row -= 500; });

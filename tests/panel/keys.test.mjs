@@ -74,6 +74,35 @@ test('hex digits fill the sample and the effect', async () => {
   await p.close();
 });
 
+test('digits typed before the host answers build on what was sent', async () => {
+  // Edit step 0 keeps the cursor on the cell; the stand-in bridge holds every
+  // op until the test answers it through the document.
+  const doc = new F.Doc({ ops: [F.put(0, 4, 0, 'C-2', 5, 12, 0x34), { type: 'cursor', edit: true, row: 4, step: 0, sample: 3, octave: 2 }] });
+  const p = await Panel.open(browser);
+  await p.song(doc);
+  const keys = async (...list) => { for (const k of list) await p.press(k); };
+  // A note brings the cursor's sample; the sample's high digit builds on it.
+  await keys('KeyZ', 'ArrowRight', '1');
+  // Then the parameter, high digit and low digit.
+  await keys('ArrowRight', 'ArrowRight', 'ArrowRight', '9', 'ArrowRight', '7');
+  const cells = async () => (await p.ops()).filter(o => o.type === 'cell').map(({ type, pattern, row, track, ...set }) => set);
+  assert.deepEqual(await cells(), [{ note: 'C-2', sample: 3 }, { sample: 0x13 }, { param: 0x94 }, { param: 0x97 }]);
+  await p.answer(doc);
+  assert.deepEqual((await p.lines())[8].cells[0], ['C-2', '13', 'C97']);
+  // Once answered the page builds on its mirror again: an undo's delta counts.
+  await keys('Control+KeyZ');
+  await p.answer(doc);
+  await keys('ArrowLeft', '2');
+  assert.deepEqual(await cells(), [{ param: 0x24 }]);
+  await p.answer(doc);
+  // A refused op is never confirmed: the error drops what was waiting for it.
+  await keys('5');
+  await p.call('songError', '"bad cell"');
+  await keys('ArrowRight', '6');
+  assert.deepEqual(await cells(), [{ param: 0x54 }, { param: 0x26 }]);
+  await p.close();
+});
+
 test('held notes: a track is released when its last key is', async () => {
   const p = await editor({ track: 3 });
   await p.down('KeyZ');
@@ -164,7 +193,9 @@ test('blocks: select with Shift, copy, cut, paste and transpose', async () => {
   ]);
   // The block is drawn only on its own pattern, and a plain move clears it.
   const sel = await p.colour('sel');
-  assert.equal(await p.eval(c => [...document.querySelectorAll('#scrMain .pl > div')].filter(d => d.style.backgroundColor === c).length, sel), 6);
+  // Rows 10 and 11 in the block's colour; on the cursor row (12) its rim.
+  assert.equal(await p.eval(c => [...document.querySelectorAll('#scrMain .pl > div')]
+    .filter(d => d.style.backgroundColor === c || d.style.boxShadow.includes(c)).length, sel), 6);
   await p.press('Escape');
   assert.equal(await p.eval(() => S.sel), null);
   await p.clear();

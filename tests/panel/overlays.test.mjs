@@ -25,6 +25,9 @@ test('preferences: open, close, parameters, CRT and help', async () => {
   const shown = await texts(p, '#ovl [data-num]');
   assert.deepEqual(shown, ['001', '16', '060', '12', 'OFF', '01']);
   assert.ok((await texts(p, '#ovl .t')).includes('v0.8.1 (801)'));
+  // The README link lies under the page's own address, where the window finds it.
+  assert.deepEqual(await p.eval(() => { const a = document.querySelector('#ovl a'); return [a.textContent, a.href]; }),
+    ['README', await p.eval(() => new URL('README', location.href).href)]);
   await p.click(306, 91); // START BAR up
   await p.click(477, 107); // VOL CC down from 128
   await p.click(228, 124); // bus 1 pan: AMIGA -> MONO
@@ -206,5 +209,20 @@ test('the channel picker', async () => {
   assert.deepEqual(await p.events(), []);
   await p.call('setPicker', probe(18));
   assert.ok(!(await texts(p, '#ovl .t')).includes('WHEEL SCROLLS THE CHANNELS'));
+  await p.close();
+});
+
+test('the picker\'s title joins its parts before it is cut', async () => {
+  const p = await editor();
+  const name = 'Songs from the long road home, part two (remix)';
+  await p.call('setPicker', probe(8, { name, format: 'XM 1.04 (FT2)', tracker: 'FastTracker 2' }));
+  const title = ('IMPORT \u00B7 ' + name + ' \u00B7 XM 1.04 (FT2) \u00B7 FASTTRACKER 2 \u00B7 8 CHANNELS').toUpperCase().slice(0, 72);
+  assert.equal(title.length, 72);
+  assert.ok((await texts(p, '#ovl .t')).includes(title));
+  // Drawn to the 72nd character cell, which ends at x 30 + 576.
+  const s = await p.shot();
+  const lit = x0 => { let n = 0; for (let x = x0; x < x0 + 8; x++) for (let y = 33; y < 41; y++) if (s.px(x, y).join() !== s.px(x0, 32).join()) n++; return n; };
+  assert.ok(lit(30 + 8 * 71) > 0, 'the last character');
+  assert.equal(lit(30 + 8 * 72), 0, 'nothing after it');
   await p.close();
 });

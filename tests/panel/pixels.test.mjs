@@ -58,10 +58,11 @@ test('theme colours, copper bar, chrome, cursor bar and bevels', async () => {
     at(32, 150, k.grid, 'track separator');
     at(215, 44, k.cursor, 'lit STOP face');
     at(214, 43, k.cursorHi, 'lit STOP bevel');
-    // Scope column 4 holds 77/127: a bar of 7 px above the centre line.
-    at(10, 237, k.trace, 'scope trace');
-    at(10, 240, k.grid2, 'scope centre line');
-    at(10, 228, k.field, 'scope ground');
+    // Scope column 4 holds 77/127: a bar of 7 px above the centre line, down to it.
+    at(10, 233, k.trace, 'scope trace');
+    at(10, 240, k.trace, 'scope bar on the centre line');
+    at(10, 241, k.field, 'scope ground below a rising bar');
+    at(10, 232, k.field, 'scope ground above it');
     at(310, 251, k.hot, 'level bar of a loud track');
     at(76, 251, k.ok, 'level bar of a quiet track');
     at(76, 240, k.bg, 'level bar ground');
@@ -79,6 +80,111 @@ test('edit mode frames the field in the hot colour; a block is drawn in the sele
   near(s.px(67, 163), k.hot, 'field cursor with edit on');
   near(s.px(66 + 152, 96 + 2 * 8 + 1), k.sel, 'block cell');
   near(s.px(66 + 152 * 3, 96 + 2 * 8 + 1), k.bg, 'outside the block');
+  await p.close();
+});
+
+test('the cursor row keeps its bar and readable text where a block covers it', async () => {
+  for (let i = 0; i < themes.length; i++) {
+    const { name, k } = themes[i];
+    const p = await mainScreen(i);
+    // Rows 6 to 10 of tracks 2 and 3: the cursor row (8, drawn at y 160) runs through it.
+    await p.eval(() => { S.sel = { pattern: 0, ar: 6, at: 1, r: 10, t: 2 }; });
+    await p.render();
+    const s = await p.shot();
+    const at = (x, y, want, what) => near(s.px(x, y), want, `${name} ${what} at ${x},${y}`);
+    // Colours seen in the glyph rows of a cell's part on the cursor row.
+    const seen = (x0, x1) => {
+      const out = new Set();
+      for (let x = x0; x < x1; x++) for (let y = 161; y < 167; y++) out.add(s.px(x, y).join());
+      return out;
+    };
+    const rgb = key => rgbOf(k[key]).join();
+    for (const t of [1, 2]) {
+      const x = 68 + 152 * t;
+      assert.deepEqual([...seen(x, x + 24)].sort(), [rgb('cursor'), rgb('curFg')].sort(), `${name} track ${t + 1}'s note on the cursor bar`);
+      assert.deepEqual([...seen(x + 32, x + 48)].sort(), [rgb('cursor'), rgb('curDim')].sort(), `${name} track ${t + 1}'s sample on the cursor bar`);
+      at(x + 30, 160, k.sel, 'the block\'s rim above the cursor row');
+      at(x + 30, 167, k.sel, 'the block\'s rim below the cursor row');
+      at(x + 30, 163, k.cursor, 'the cursor bar inside the block');
+      at(x + 30, 159, k.sel, 'the block on the row above');
+    }
+    at(68 + 152 * 3 + 30, 160, k.cursor, 'the cursor bar outside the block');
+    await p.close();
+  }
+});
+
+test('a long sample name leaves a column before the length', async () => {
+  const p = await mainScreen(0);
+  const { k } = themes[0];
+  await p.song(new F.Doc({ song: F.modFile([{ name: 'MUSIC BY REG & ZBB0234', length: 1000, volume: 64 }]) }));
+  assert.equal(await p.eval(() => document.querySelector('[data-line="0"]').textContent), '01 MUSIC BY REG & ZB 003E8  40');
+  const s = await p.shot();
+  const lit = (x0, line) => {
+    let n = 0;
+    for (let x = x0; x < x0 + 8; x++) for (let y = 37 + 8 * line; y < 45 + 8 * line; y++) if (s.px(x, y).join() === rgbOf(k.curFg).join()) n++;
+    return n;
+  };
+  // Columns 3 to 19 hold the name, 20 stays empty, 21 starts the length (the list's text starts at x 397).
+  assert.ok(lit(397 + 8 * 19, 0) > 0, 'the name\'s last column');
+  assert.equal(lit(397 + 8 * 20, 0), 0, 'the empty column');
+  assert.ok(lit(397 + 8 * 21, 0) > 0, 'the length');
+  await p.close();
+});
+
+test('scope bars meet the centre line from above and below', async () => {
+  const p = await mainScreen(2);
+  const { k } = themes[2];
+  // Tracks: full positive, full negative, silent, half positive.
+  const levels = [127, -127, 0, 64];
+  await p.call('setScopes', { peak: [0, 0, 0, 0], scope: Buffer.from(levels.flatMap(v => Array(128).fill(v & 255))).toString('base64') });
+  const s = await p.shot();
+  const column = t => Array.from({ length: 26 }, (_, y) => s.px(6 + 78 * t + 20, 227 + y).join() === rgbOf(k.trace).join());
+  const lit = t => column(t).flatMap((on, y) => (on ? [y] : []));
+  const rows = (a, b) => Array.from({ length: b - a + 1 }, (_, i) => a + i);
+  assert.deepEqual(lit(0), rows(2, 13), '+127: eleven pixels above the centre line, and the line');
+  assert.deepEqual(lit(1), rows(13, 24), '-127: the line and eleven pixels below');
+  assert.deepEqual(lit(2), [13], 'silence: the line alone');
+  assert.deepEqual(lit(3), rows(7, 13), '+64: six pixels above, and the line');
+  await p.close();
+});
+
+test('the song name\'s caret stands on the text\'s grid', async () => {
+  const p = await mainScreen(0);
+  const { k } = themes[0];
+  await p.call('setSong', new F.Doc({ ops: [{ type: 'songName', name: 'OLD' }] }).snapshot());
+  await p.click(610, 12);
+  await p.click(250, 76);
+  await p.eval(() => { S.f = 0; });
+  await p.render();
+  const s = await p.shot();
+  // The field at (196, 70) writes its text from x 200 on the glyphs' row 0 at
+  // y 72; "_" fills the bottom row of the cell after the three letters.
+  const row = Array.from({ length: 48 }, (_, i) => s.px(196 + i, 79).join() === rgbOf(k.curFg).join());
+  assert.deepEqual(row.flatMap((on, i) => (on ? [196 + i] : [])), Array.from({ length: 8 }, (_, i) => 224 + i));
+  await p.close();
+});
+
+test('the middle dot is a square dot on the line of the dashes', async () => {
+  const p = await mainScreen(3);
+  const { k } = themes[3];
+  await p.call('setHostPpq', 'null');
+  assert.equal(await p.eval(() => document.querySelector('#scrMain [style*="top:66px"]').textContent), 'HOST \u25BA BAR ---\u00B7-');
+  const { img, px } = await p.shot();
+  const dim = rgbOf(k.dim).join();
+  // Device pixels of a character cell in dim; the text starts at x 6, y 66.
+  const scale = img.width / 640;
+  const cell = i => {
+    const on = [];
+    for (let x = (6 + 8 * i) * scale; x < (14 + 8 * i) * scale; x++) {
+      for (let y = 66 * 2 * scale; y < 74 * 2 * scale; y++) if (img.rgb(x, y).join() === dim) on.push([x, y]);
+    }
+    const xs = on.map(q => q[0]), ys = on.map(q => q[1]);
+    return { w: Math.max(...xs) - Math.min(...xs) + 1, h: Math.max(...ys) - Math.min(...ys) + 1, top: Math.min(...ys) };
+  };
+  const dot = cell(14), dash = cell(15);
+  assert.equal(dot.w, dot.h, 'as wide as tall on screen');
+  assert.equal(dot.top, dash.top, 'on the dashes\' line');
+  assert.ok(px(6 + 8 * 14 + 3, 70).join() === dim, 'in the middle of its cell');
   await p.close();
 });
 

@@ -110,6 +110,34 @@ test('the length field previews its drag and sends once; the edit step sends eve
   await p.close();
 });
 
+test('a drag whose release never came is cancelled with its preview, by a new press or a lost capture', async () => {
+  const p = await editor({}, new F.Doc({ ops: [{ type: 'songLength', length: 10 }] }));
+  const len = () => p.eval(() => document.querySelector('[data-num="len"]').textContent);
+  const state = () => p.eval(() => [drags.size, Object.keys(S.preview).length]);
+  await p.drag(95, 53, [[0, -6]]);
+  assert.equal(await len(), '0013');
+  // The same pointer presses again without a release on the box's face.
+  await p.eval(() => {
+    const id = [...drags.keys()][0], r = sf.getBoundingClientRect();
+    document.querySelector('#scrMain .bx').dispatchEvent(new PointerEvent('pointerdown', {
+      pointerId: id, button: 0, bubbles: true, clientX: r.left + 3 * r.width / 640, clientY: r.top + 60 * r.height / 256,
+    }));
+  });
+  await p.render();
+  assert.deepEqual(await state(), [0, 0]);
+  assert.equal(await len(), '0010');
+  await p.release();
+  // The dragged field leaves the document: the browser tells the document, not the surface.
+  await p.drag(95, 53, [[0, -6]]);
+  assert.equal(await len(), '0013');
+  await p.eval(() => document.querySelector('[data-num="len"]').remove());
+  await p.page.waitForFunction(() => drags.size === 0);
+  assert.deepEqual(await state(), [0, 0]);
+  await p.release();
+  assert.deepEqual(await p.ops(), []);
+  await p.close();
+});
+
 test('positions, patterns and transport', async () => {
   const p = await editor({ pos: 0, pattern: 0 }, new F.Doc({ ops: [{ type: 'songLength', length: 3 }, { type: 'order', pos: 1, pattern: 7 }] }));
   await p.click(122, 31); // position up

@@ -111,6 +111,28 @@ TEST_F(Bridge, SongEditsAnswerWithADeltaAnErrorOrNothing) {
     EXPECT_TRUE(scripts_.isEmpty()) << scripts_.joinIntoString("\n");
 }
 
+// A host restores a project while the window is sending the song to the
+// page: the restored song follows on the next tick.
+TEST_F(Bridge, ASongRestoredWhileTheSongIsSentFollowsOnTheNextTick) {
+    juce::MemoryBlock state;
+    processor_.getStateInformation(state);
+    bool restored = false;
+    editor_->scriptSink = [&](const juce::String& script) {
+        scripts_.add(script);
+        if (restored || !script.contains("window.setSong(")) return;
+        restored = true;
+        processor_.setStateInformation(state.getData(), int(state.getSize()));
+    };
+    editor_->onReady({});
+    ASSERT_TRUE(restored);
+    scripts_.clear();
+    editor_->timerCallback();
+    EXPECT_EQ(callsTo("setSong").size(), 1);
+    scripts_.clear();
+    editor_->timerCallback();
+    EXPECT_TRUE(callsTo("setSong").isEmpty());
+}
+
 TEST_F(Bridge, OnlyThePageIsServed) {
     for (const char* path : {"", "/", "/panel.html", "/index.html"}) {
         const auto r = editor_->resource(path);
@@ -137,6 +159,28 @@ TEST_F(Bridge, ExternalAddressesAreTold) {
     EXPECT_FALSE(QAWWebView::isExternal("file:///etc/passwd"));
 }
 
+TEST_F(Bridge, TheReadmeLinkOpensTheBundlesReadme) {
+    const juce::TemporaryFile scratch;
+    const juce::File root = scratch.getFile();
+    const juce::File vst3 = root.getChildFile("V.vst3/Contents/x86_64-linux/V.so");
+    const juce::File lv2 = root.getChildFile("V.lv2/V.so");
+    const juce::File bare = root.getChildFile("bare/V.so");
+    const juce::File vst3Readme = root.getChildFile("V.vst3/Contents/Resources/README.md");
+    const juce::File lv2Readme = root.getChildFile("V.lv2/README.md");
+    for (const juce::File& f : {vst3Readme, lv2Readme}) ASSERT_TRUE(f.create().wasOk());
+    EXPECT_EQ(bundledReadme(vst3), vst3Readme);
+    EXPECT_EQ(bundledReadme(lv2), lv2Readme);
+    EXPECT_EQ(bundledReadme(bare), juce::File());
+    root.deleteRecursively();
+
+    // Only the page's README link stands for a file; this test program has no bundle around it.
+    for (const char* url : {"https://example.org/README", "juce://juce.backend/panel.html", "file:///README"})
+        EXPECT_EQ(editor_->carriedFile(url), juce::File()) << url;
+    EXPECT_FALSE(traced().contains("[LINK]"));
+    EXPECT_EQ(editor_->carriedFile("juce://juce.backend/README"), juce::File());
+    EXPECT_TRUE(traced().contains("[LINK] no README in the bundle of "));
+}
+
 TEST_F(Bridge, PreferencesRoundTripWithNumbersAsNumbers) {
     editor_->onUiPref(object({{"key", "scale"}, {"value", "1.5"}}));
     editor_->onUiPref(object({{"key", "theme"}, {"value", "dark"}}));
@@ -149,6 +193,28 @@ TEST_F(Bridge, PreferencesRoundTripWithNumbersAsNumbers) {
     EXPECT_TRUE(prefs[0].contains("\"theme\":\"dark\""));
     EXPECT_TRUE(prefs[0].contains("\"note\":\"\""));
     EXPECT_FALSE(prefs[0].contains("ignored"));
+}
+
+TEST_F(Bridge, PreferencesTooLargeForANumberArriveAsText) {
+    const juce::String huge = juce::String::repeatedString("9", 400);
+    const juce::String large = "1" + juce::String::repeatedString("0", 300);
+    editor_->onUiPref(object({{"key", "huge"}, {"value", huge}}));
+    editor_->onUiPref(object({{"key", "large"}, {"value", large}}));
+    editor_->onUiPref(object({{"key", "theme"}, {"value", "2"}}));
+    editor_->onReady({});
+    const auto prefs = callsTo("setUiPrefs");
+    ASSERT_EQ(prefs.size(), 1);
+    // The argument must be JSON that the page's script can hold.
+    const juce::String call = "window.setUiPrefs(";
+    const juce::String arg =
+        prefs[0].fromFirstOccurrenceOf(call, false, false).upToLastOccurrenceOf(");", false, false);
+    juce::var parsed;
+    ASSERT_TRUE(juce::JSON::parse(arg, parsed).wasOk()) << arg;
+    EXPECT_EQ(parsed["huge"].toString(), huge);
+    EXPECT_TRUE(parsed["large"].isDouble());
+    EXPECT_EQ(double(parsed["large"]), 1e300);
+    EXPECT_EQ(int(parsed["theme"]), 2);
+    EXPECT_FALSE(arg.containsIgnoreCase("inf"));
 }
 
 TEST_F(Bridge, TimerSendsNothingBeforeTheFirstReady) {

@@ -16,7 +16,7 @@ juce::MemoryBlock stateOf(VelkorAudioProcessor& p) {
 }
 
 std::vector<uint8_t> richBlob() {
-    Module song = test::busySong();
+    Module song = test::loopedSong();
     song.patterns[size_t(cellIndex(90, 3, 1))] = Note{214, 3, 0, 0};
     song.chipLo[slotAddress(1) + 5] = 7;
     song.synths[4].active = true;

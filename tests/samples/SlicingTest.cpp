@@ -1,9 +1,10 @@
 // Slice starts from markers: the 9xx grid, the zero-crossing search and its
-// window, clamping to the sample, and the sorted unique result.
+// window, clamping to the sample, and the sorted unique result; the marker edits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #include "samples/Slicing.h"
@@ -103,6 +104,109 @@ TEST(DeriveStarts, ResultIsSortedUniqueAndZeroFilled) {
               (std::vector<int32_t>{100, 500, 501, 900}));
     EXPECT_TRUE(std::all_of(set.starts.begin() + 4, set.starts.end(), [](int32_t s) { return s == 0; }));
     EXPECT_EQ(set.markCount, 5);  // the markers themselves are left as they are
+}
+
+std::vector<int32_t> marks(const SliceSet& set) {
+    return {set.marks.begin(), set.marks.begin() + set.markCount};
+}
+
+std::vector<int32_t> starts(const SliceSet& set) {
+    return {set.starts.begin(), set.starts.begin() + set.startCount};
+}
+
+TEST(SliceMarkers, EqualSpacing) {
+    SliceSet set;
+    ASSERT_EQ(equalMarkers(set, 1000, 8), "");
+    EXPECT_EQ(marks(set), (std::vector<int32_t>{0, 125, 250, 375, 500, 625, 750, 875}));
+    struct Case {
+        double count;
+        int16_t markCount;
+    } cases[] = {{0, 1}, {-4, 1}, {2.6, 3}, {500, 64}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(equalMarkers(set, 1000, c.count), "");
+        EXPECT_EQ(set.markCount, c.markCount) << c.count;
+    }
+    EXPECT_EQ(equalMarkers(set, 3, 8), "sample too short to slice");
+    EXPECT_EQ(set.markCount, 64);
+}
+
+TEST(SliceMarkers, AddChecksThePositionThenTheCount) {
+    SliceSet set;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double at : {-1.0, 999.0, 1e12, nan})
+        EXPECT_EQ(addMarker(set, 1000, at), "marker outside the sample") << at;
+    EXPECT_EQ(addMarker(set, 1000, 998.4), "");
+    EXPECT_EQ(addMarker(set, 1000, -0.4), "");
+    EXPECT_EQ(marks(set), (std::vector<int32_t>{998, 0}));
+    ASSERT_EQ(equalMarkers(set, 1000, 64), "");
+    EXPECT_EQ(addMarker(set, 1000, 5), "64 slices at most");
+    EXPECT_EQ(addMarker(set, 1000, 5000), "marker outside the sample");
+}
+
+TEST(SliceMarkers, SettlingSortsDropsDuplicatesAndDerives) {
+    SliceSet set = withMarks({700, 100, 700, 300}, true);
+    set.marks[10] = 55;  // past markCount: not a marker
+    settleMarkers(set, nullptr, 1000);
+    EXPECT_EQ(marks(set), (std::vector<int32_t>{100, 300, 700}));
+    EXPECT_EQ(set.marks[10], 0);
+    EXPECT_EQ(starts(set), (std::vector<int32_t>{0, 256, 512}));
+}
+
+TEST(SliceMarkers, DeleteNudgeAndMoveTakeEveryMarkerOfTheSlice) {
+    const std::vector<int8_t> data(2000, 7);
+    const auto settled = [&](std::initializer_list<int32_t> m) {
+        SliceSet set = withMarks(m, true);
+        settleMarkers(set, data.data(), 2000);
+        return set;
+    };
+    SliceSet set = settled({100, 300, 500, 900});  // starts 0, 256, 768
+    ASSERT_EQ(deleteSlice(set, data.data(), 2000, 1), "");
+    EXPECT_EQ(marks(set), (std::vector<int32_t>{100, 900}));
+
+    set = settled({100, 300, 500, 900});
+    ASSERT_EQ(nudgeSlice(set, data.data(), 2000, 1, 40), "");
+    EXPECT_EQ(marks(set), (std::vector<int32_t>{100, 340, 540, 900}));
+    ASSERT_EQ(nudgeSlice(set, data.data(), 2000, 2, 5000), "");
+    EXPECT_EQ(set.marks[3], 1998);
+    ASSERT_EQ(nudgeSlice(set, data.data(), 2000, 0, -5000), "");
+    EXPECT_EQ(set.marks[0], 0);
+
+    set = settled({100, 300, 500, 900});
+    ASSERT_EQ(moveSlice(set, data.data(), 2000, 1, 1200), "");
+    EXPECT_EQ(marks(set), (std::vector<int32_t>{100, 1200, 1200, 900}));
+    EXPECT_EQ(moveSlice(set, data.data(), 2000, 1, 1999), "marker outside the sample");
+    EXPECT_EQ(marks(set), (std::vector<int32_t>{100, 1200, 1200, 900}));
+}
+
+TEST(SliceMarkers, BadSliceIndices) {
+    const std::vector<int8_t> data(2000, 7);
+    SliceSet set = withMarks({100, 900}, true);
+    settleMarkers(set, data.data(), 2000);
+    const SliceSet before = set;
+    for (const double index : {-1.0, 2.0, 2.5, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(deleteSlice(set, data.data(), 2000, index), "no such slice") << index;
+        EXPECT_EQ(nudgeSlice(set, data.data(), 2000, index, 8), "no such slice") << index;
+        EXPECT_EQ(moveSlice(set, data.data(), 2000, index, 8), "no such slice") << index;
+    }
+    EXPECT_EQ(marks(set), marks(before));
+}
+
+TEST(SliceMarkers, OnsetsBecomeTheMarkers) {
+    SliceSet set = withMarks({5, 6, 7}, true);
+    EXPECT_EQ(onsetMarkers(set, 63, {0, 10}), "sample too short to slice");
+    EXPECT_EQ(set.markCount, 3);
+    std::vector<int32_t> many(70);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = int32_t(i * 100);
+    ASSERT_EQ(onsetMarkers(set, 64, many), "");
+    EXPECT_EQ(set.markCount, 64);
+    EXPECT_EQ(set.marks[63], 6300);
+}
+
+TEST(SliceMarkers, AlignedNeedsTheGridAndMarkersOnIt) {
+    EXPECT_TRUE(isAligned(withMarks({0, 256, 1024}, true)));
+    EXPECT_FALSE(isAligned(withMarks({0, 256, 1024}, false)));
+    EXPECT_FALSE(isAligned(withMarks({0, 300}, true)));
+    EXPECT_FALSE(isAligned(withMarks({}, true)));
 }
 
 }  // namespace

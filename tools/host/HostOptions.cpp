@@ -1,6 +1,7 @@
 #include "HostOptions.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace vk77host {
 
@@ -10,13 +11,28 @@ const char* const kHostUsage =
     "                 [--tempo-at SECONDS BPM]\n"
     "                 [--ppq START] [--host-playing|--host-stopped] [--loop PPQ_START PPQ_END]\n"
     "                 [--param ID=VALUE]... [--midi-in FILE] [--midi-out FILE]\n"
-    "                 [--all-buses] [--pcm16]\n"
+    "                 [--all-buses] [--pcm16] [--bypass FROM_SECONDS TO_SECONDS]\n"
     "                 [--prepare-block B] [--no-position]\n"
-    "       vk77-host --editor BUNDLE [--screenshot PNG] [--type KEYS]... (needs a display)\n"
+    "       vk77-host --editor BUNDLE [--screenshot PNG] [--type TEXT | --key NAME]... [--opens N]\n"
+    "                 (needs a display)\n"
+    "                 NAME: Up Down Left Right Home End Page_Up Page_Down Insert Delete BackSpace\n"
+    "                 Return Tab Escape space F1..F12, after ctrl+ shift+ alt+ as wanted\n"
     "       each with [--state-in FILE] [--plugin-state FILE] [--song FILE]\n"
     "                 [--state-out FILE] [--song-out FILE]\n";
 
 namespace {
+
+// The keys the page handles that typing cannot give, by their X names.
+const char* const kKeyNames[] = {"Up",        "Down",    "Left",      "Right",  "Home",
+                                 "End",       "Page_Up", "Page_Down", "Insert", "Delete",
+                                 "BackSpace", "Return",  "Tab",       "Escape", "space"};
+const char* const kModifiers[] = {"ctrl+", "shift+", "alt+"};
+
+bool isFunctionKey(const std::string& name) {
+    if (name.size() < 2 || name.size() > 3 || name[0] != 'F') return false;
+    const int n = std::atoi(name.c_str() + 1);
+    return name.find_first_not_of("0123456789", 1) == std::string::npos && n >= 1 && n <= 12;
+}
 
 bool toNumber(const std::string& text, double& value) {
     char* end = nullptr;
@@ -25,6 +41,22 @@ bool toNumber(const std::string& text, double& value) {
 }
 
 }  // namespace
+
+std::string checkKeyName(const std::string& name) {
+    std::string key = name;
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (const char* m : kModifiers)
+            if (key.rfind(m, 0) == 0) {
+                key.erase(0, std::strlen(m));
+                stripped = true;
+            }
+    }
+    for (const char* k : kKeyNames)
+        if (key == k) return {};
+    if (isFunctionKey(key)) return {};
+    return "--key does not know '" + name + "' (see the usage for the key names)";
+}
 
 std::string parseHostOptions(const std::vector<std::string>& args, HostOptions& o) {
     size_t i = 0;
@@ -75,6 +107,12 @@ std::string parseHostOptions(const std::vector<std::string>& args, HostOptions& 
             if (err.empty()) err = number(a, end);
             if (err.empty() && !(end > start)) err = "--loop needs PPQ_START below PPQ_END";
             o.loop = {start, end};
+        } else if (a == "--bypass") {
+            double from = 0, to = 0;
+            err = number(a, from);
+            if (err.empty()) err = number(a, to);
+            if (err.empty() && !(to > from)) err = "--bypass needs FROM_SECONDS below TO_SECONDS";
+            o.bypass = {from, to};
         } else if (a == "--param") {
             err = next(a, text);
             const auto eq = text.find('=');
@@ -105,11 +143,19 @@ std::string parseHostOptions(const std::vector<std::string>& args, HostOptions& 
             o.floatWav = false;
         else if (a == "--editor")
             o.mode = HostOptions::Mode::Editor;
-        else if (a == "--screenshot")
+        else if (a == "--opens") {
+            err = number(a, v);
+            o.editorOpens = int(v);
+        } else if (a == "--screenshot")
             err = next(a, o.screenshot);
         else if (a == "--type") {
             err = next(a, text);
-            o.editorKeys.push_back(text);
+            if (err.empty() && text.empty()) err = "--type needs some text to type";
+            o.editorInput.push_back({false, text});
+        } else if (a == "--key") {
+            err = next(a, text);
+            if (err.empty()) err = checkKeyName(text);
+            o.editorInput.push_back({true, text});
         } else if (a.rfind("--", 0) == 0)
             err = "unknown option " + a;
         else
@@ -119,8 +165,9 @@ std::string parseHostOptions(const std::vector<std::string>& args, HostOptions& 
     if (positional.size() != 1) return "give exactly one plug-in bundle";
     o.bundle = positional[0];
     if (o.seconds < 0 || o.rate < 8000 || o.rate > 384000 || o.block < 1 || o.block > 65536 ||
-        o.prepareBlock < 0 || !(o.bpm > 0))
-        return "a number is out of range (--seconds >= 0, --rate 8000..384000, --block 1..65536, --bpm > 0)";
+        o.prepareBlock < 0 || !(o.bpm > 0) || o.editorOpens < 1 || o.editorOpens > 100)
+        return "a number is out of range (--seconds >= 0, --rate 8000..384000, --block 1..65536, --bpm > 0, "
+               "--opens 1..100)";
     return {};
 }
 

@@ -8,6 +8,13 @@
 
 namespace vk77host {
 
+// One piece of keyboard input for the window: text typed as it reads, or
+// one named key such as "Down", "F1" or "ctrl+shift+Left".
+struct EditorInput {
+    bool namedKey = false;
+    std::string text;
+};
+
 struct HostOptions {
     enum class Mode { Info, Render, Editor };
     Mode mode = Mode::Info;
@@ -23,6 +30,7 @@ struct HostOptions {
     double ppqStart = 0.0;
     bool hostPlaying = true;
     std::optional<std::pair<double, double>> loop;            // quarter notes
+    std::optional<std::pair<double, double>> bypass;          // seconds: the blocks starting in it
     std::vector<std::pair<std::string, std::string>> params;  // ID or name, plain value
     std::string midiIn;
     std::string midiOut;  // every MIDI event the plug-in sent, as text lines
@@ -34,10 +42,14 @@ struct HostOptions {
     bool allBuses = false;
     bool floatWav = true;
     std::string screenshot;
-    std::vector<std::string> editorKeys;  // typed into the window after the handshake
+    std::vector<EditorInput> editorInput;  // sent to the window after the handshake, in order
+    int editorOpens = 1;                   // windows opened one after the other in this process
     int editorTimeoutMs = 20000;
     int editorSettleMs = 2000;  // for the page to draw and answer what was typed
 };
+
+// Empty when `name` is a key --key accepts, else the message.
+std::string checkKeyName(const std::string& name);
 
 // Fills `out` or returns an error message (empty on success).
 std::string parseHostOptions(const std::vector<std::string>& args, HostOptions& out);

@@ -66,6 +66,11 @@ std::string applyParams(juce::AudioProcessor& p, const HostOptions& o) {
     return {};
 }
 
+bool bypassed(const HostOptions& o, juce::int64 blockStart) {
+    const double at = double(blockStart) / o.rate;
+    return o.bypass && at >= o.bypass->first && at < o.bypass->second;
+}
+
 void appendBlock(const juce::AudioBuffer<float>& buffer, int channels, std::vector<float>& out) {
     for (int s = 0; s < buffer.getNumSamples(); ++s)
         for (int c = 0; c < channels; ++c) out.push_back(buffer.getSample(c, s));
@@ -100,7 +105,10 @@ std::string render(LoadedPlugin& plugin, const HostOptions& o) {
         buffer.clear();
         midi.clear();
         midi.addEvents(midiIn, int(pos), n, -int(pos));
-        p.processBlock(buffer, midi);
+        if (bypassed(o, pos))
+            p.processBlockBypassed(buffer, midi);
+        else
+            p.processBlock(buffer, midi);
         appendBlock(buffer, written, audio);
         appendMidiLines(midi, pos, midiOut);
         playHead.advance(n);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,9 @@ int64_t clockOf(const Params& p) {
 
 void printTrace(const Module& song, const RenderOptions& o) {
     SongWalk walk(song, o.rate, clockOf(o.params));
-    while (walk.step()) {
+    const int64_t end =
+        o.seconds > 0.0 ? std::llround(o.seconds * o.rate) : std::numeric_limits<int64_t>::max();
+    while (walk.nextTickSample() < end && walk.step()) {
         const TickTrace t = traceTick(walk.replayer());
         for (int v = 0; v < kTracks; ++v) {
             const VoiceTrace& voice = t.voices[size_t(v)];
@@ -60,7 +63,9 @@ int64_t songSamples(const Module& song, const RenderOptions& o) {
     return walk.nextTickSample();
 }
 
-std::vector<float> render(const Module& song, const RenderOptions& o, int64_t total) {
+// Renders `total` samples into `wav` block by block, so memory stays the same
+// whatever the length.
+void render(const Module& song, const RenderOptions& o, int64_t total, WavStream& wav) {
     auto engine = std::make_unique<Engine>();
     engine->params = o.params;
     engine->prepare(o.rate, kBlock);
@@ -71,19 +76,19 @@ std::vector<float> render(const Module& song, const RenderOptions& o, int64_t to
         buffers[c].resize(kBlock);
         channels[c] = buffers[c].data();
     }
+    std::vector<float> frames(2 * kBlock);
     const bool progress = isatty(STDERR_FILENO) && total > kProgressFrom * o.rate;
     const Transport transport{true, true, 125.0, 0.0};
-    std::vector<float> out;
-    out.reserve(size_t(total) * 2);
     int lastPercent = -1;
     for (int64_t done = 0; done < total; done += kBlock) {
         const int n = int(std::min<int64_t>(kBlock, total - done));
         for (std::vector<float>& b : buffers) std::fill(b.begin(), b.end(), 0.0f);
         engine->processBlock(transport, n, channels.data(), nullptr, 0, 0);
         for (int i = 0; i < n; ++i) {
-            out.push_back(buffers[0][size_t(i)]);
-            out.push_back(buffers[1][size_t(i)]);
+            frames[size_t(2 * i)] = buffers[0][size_t(i)];
+            frames[size_t(2 * i + 1)] = buffers[1][size_t(i)];
         }
+        wav.write(frames.data(), size_t(2 * n));
         const int percent = int(100 * (done + n) / total);
         if (progress && percent != lastPercent) {
             std::fprintf(stderr, "\rrendering %3d%%", percent);
@@ -91,7 +96,6 @@ std::vector<float> render(const Module& song, const RenderOptions& o, int64_t to
         }
     }
     if (progress) std::fprintf(stderr, "\n");
-    return out;
 }
 
 int run(int argc, char** argv) {
@@ -114,8 +118,17 @@ int run(int argc, char** argv) {
     // As the plug-in's processor does: denormals flushed to zero.
     _mm_setcsr(_mm_getcsr() | 0x8040);
     const int64_t total = o.seconds > 0.0 ? std::llround(o.seconds * o.rate) : songSamples(*song, o);
-    const std::vector<float> audio = render(*song, o, total);
-    error = writeWav(o.out, audio, 2, o.rate, o.floatSamples ? WavFormat::Float32 : WavFormat::Pcm16);
+    const WavFormat format = o.floatSamples ? WavFormat::Float32 : WavFormat::Pcm16;
+    if (uint64_t(total) > WavStream::maxFrames(2, format)) {
+        std::fprintf(stderr, "vk77-render: %s would be longer than a WAV file can hold\n", o.out.c_str());
+        return 1;
+    }
+    WavStream wav;
+    error = wav.open(o.out, 2, o.rate, format);
+    if (error.empty()) {
+        render(*song, o, total, wav);
+        error = wav.close();
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "vk77-render: %s\n", error.c_str());
         return 1;

@@ -13,7 +13,7 @@ const char* const kRenderUsage =
     "usage: vk77-render SONG.mod OUT.wav [--rate R] [--model A500|A1200|RAW]\n"
     "                   [--voicing SCHEMATIC|MEASURED] [--led SONG|OFF|ON] [--clock PAL|NTSC]\n"
     "                   [--stereo AMIGA|PC] [--bits 8|14] [--seconds S] [--float]\n"
-    "       vk77-render --trace SONG.mod\n";
+    "       vk77-render --trace SONG.mod [--seconds S] [--rate R] [--clock PAL|NTSC]\n";
 
 namespace {
 

@@ -19,19 +19,23 @@ SongWalk::SongWalk(const Module& song, int32_t sampleRate, int64_t clock)
     replayer_.wire(&song_, &paula_, &chip_);
     paula_.reset();
     replayer_.reset(0, 0, false, 255);
+    // A position starts when its first row plays, even when that row jumps
+    // on at once (a Bxx to its own position is a common way to end a song).
+    replayer_.onPattern = [this](int) { enterPosition(); };
+}
+
+void SongWalk::enterPosition() {
+    const size_t position = size_t(replayer_.pos) & (kMaxOrders - 1);
+    repeated_ = played_.test(position);
+    played_.set(position);
 }
 
 bool SongWalk::step() {
     if (ended_ || nextTickSample() >= kLongestSong * sampleRate_) return false;
-    const bool positionDue = replayer_.newPattern;
     replayer_.tickReplayer();
-    if (positionDue && !replayer_.newPattern) {
-        const size_t position = size_t(replayer_.shownPos) & (kMaxOrders - 1);
-        if (played_.test(position)) {
-            ended_ = true;
-            return false;
-        }
-        played_.set(position);
+    if (repeated_) {
+        ended_ = true;
+        return false;
     }
     units_ += ciaTickUnits(sampleRate_, replayer_.bpm);
     ended_ = replayer_.stopped;

@@ -1,6 +1,6 @@
 // Plays a song tick by tick without sound, timed as the free-running engine
 // times it, to learn where it ends: on F00, or on first returning to an order
-// position it has already played.
+// position it has already played, whatever jumps led there.
 #pragma once
 
 #include <bitset>
@@ -24,6 +24,8 @@ public:
     int64_t nextTickSample() const { return (units_ + clock_ - 1) / clock_; }
 
 private:
+    void enterPosition();
+
     Module song_;
     ChipRam chip_;
     Paula paula_;
@@ -32,6 +34,7 @@ private:
     int64_t clock_;
     int64_t units_ = 0;  // the next tick's time, in 1/clock samples
     std::bitset<kMaxOrders> played_;
+    bool repeated_ = false;  // the last tick started a position already played
     bool ended_ = false;
 };
 

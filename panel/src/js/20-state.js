@@ -91,6 +91,38 @@ function cellAt(pattern, row, track) {
   return S.song.patterns[pattern]?.[row]?.[track] ?? EMPTY_CELL;
 }
 
+// Cell values sent in "cell" ops whose delta has not come back yet, by
+// "pattern,row,track": a digit typed before the host answers the previous
+// one builds on what was sent, not on the mirror's older value.
+const cellsSent = new Map();
+const CELL_FIELDS = { sample: 1, cmd: 2, param: 3 };
+const cellKey = (pattern, row, track) => `${pattern},${row},${track}`;
+
+function cellAsSent(pattern, row, track) {
+  const cell = cellAt(pattern, row, track).slice();
+  const sent = cellsSent.get(cellKey(pattern, row, track));
+  if (sent) for (const f in sent) cell[CELL_FIELDS[f]] = sent[f];
+  return cell;
+}
+
+// Only a value that differs from the cell as sent is waited for: an op that
+// changes nothing gets no delta to confirm it.
+function rememberCell(pattern, row, track, set) {
+  const cell = cellAsSent(pattern, row, track), key = cellKey(pattern, row, track);
+  for (const f in CELL_FIELDS) {
+    if (!(f in set) || set[f] === cell[CELL_FIELDS[f]]) continue;
+    if (!cellsSent.has(key)) cellsSent.set(key, {});
+    cellsSent.get(key)[f] = set[f];
+  }
+}
+
+function confirmCell(pattern, row, track, cell) {
+  const key = cellKey(pattern, row, track), sent = cellsSent.get(key);
+  if (!sent) return;
+  for (const f in sent) if (sent[f] === cell[CELL_FIELDS[f]]) delete sent[f];
+  if (!Object.keys(sent).length) cellsSent.delete(key);
+}
+
 function sampleView(slot) {
   return S.song.samples[slot - 1] ?? emptySample(slot);
 }
@@ -142,6 +174,7 @@ function setSong(snap) {
   takeSamples(song, snap.samples);
   song.synthPresets = Array.isArray(snap.synthPresets) ? snap.synthPresets : S.song.synthPresets;
   S.song = song;
+  cellsSent.clear();
   S.haveSong = true;
   S.rev = num(song.rev);
   S.askedAt = null;
@@ -191,6 +224,7 @@ function applySongDelta(d) {
       const row = song.patterns[p][r].slice();
       row[t] = normCell(e.slice(3));
       song.patterns[p][r] = row;
+      confirmCell(p, r, t, row[t]);
     }
   }
   if ('orders' in d) song.orders = normOrders(d.orders);
@@ -333,6 +367,8 @@ function setPicker(p) {
 
 function songError(text) {
   const msg = typeof text === 'string' && text ? text : 'unknown error';
+  // The refused op may be a cell op whose values will never be confirmed.
+  cellsSent.clear();
   if (S.lastFile) {
     S.alert = { n: ++S.errN, text: msg };
     S.lastFile = null;

@@ -127,7 +127,7 @@ function mainTemplate() {
   // Pattern view: sixteen lines, the cursor row ninth.
   h.push('<sc-for list="{{rows}}" as="ln">');
   h.push(`<div class="pl" style="top:{{ln.y}}px;background:{{ln.bg}}">`);
-  for (let t = 0; t < TRACKS; t++) h.push(`<div style="${at(64 + 152 * t, 0, 88, 8)}background:{{ln.c.${t}.sel}}"></div>`);
+  for (let t = 0; t < TRACKS; t++) h.push(`<div style="${at(64 + 152 * t, 0, 88, 8)}background:{{ln.c.${t}.sel}};box-shadow:{{ln.c.${t}.rim}}"></div>`);
   h.push(`<div style="left:{{ln.cx}}px;top:0;width:{{ln.cw}}px;height:8px;background:{{ln.cc}}"></div>`);
   h.push(`<span class="t c" style="left:8px;top:0;width:16px;color:{{ln.rc}}">{{ln.rn}}</span>`);
   for (let t = 0; t < TRACKS; t++) {
@@ -219,7 +219,10 @@ const HELP_RIGHT = [
 const HELP_HEADINGS = new Set(['PATTERN EDITOR', 'RECORDING', 'SAMPLE SCREEN', 'FIELDS']);
 const htmlText = s => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
-const MAKER_URL = 'https://quorvane.example/velkor77';
+// The README that the plug-in's bundle carries: under the page's own address,
+// so the window can tell it from a web address and hand the installed file
+// to the system's browser.
+const README_LINK = 'README';
 const CREDITS = 'PT2 CLONE: 8BITBUBSY \u00B7 HIVELYTRACKER: XERON/IRIS';
 
 // A raised overlay box with its 12 px title bar just inside the top edge.
@@ -258,7 +261,7 @@ function overlayTemplate() {
   h.push(`<div style="${at(120, 168, 400, 1)}background:var(--lo)"></div>`);
   h.push(tx(120, 176, 'A QUORVANE AUDIO WORKS PRODUCTION', 'dim'), tx(120, 186, CREDITS, 'dim'));
   h.push(tx(120, 196, '{{prefs.build}}', 'value'));
-  h.push(`<a class="t" style="${at(352, 196)}" href="${MAKER_URL}" target="_blank" rel="noopener">QUORVANE.EXAMPLE</a>`);
+  h.push(`<a class="t" style="${at(352, 196)}" href="${README_LINK}" target="_blank" rel="noopener">README</a>`);
   h.push('</div>');
 
   // ProTracker-safety report.

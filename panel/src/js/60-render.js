@@ -280,7 +280,7 @@ function scrollerChars(W, endless) {
 
 // ---- Main screen
 
-const BLANK_CELL = { n: '', s: '', e: '', nc: NONE, sc: NONE, ec: NONE, sel: NONE };
+const BLANK_CELL = { n: '', s: '', e: '', nc: NONE, sc: NONE, ec: NONE, sel: NONE, rim: 'none' };
 const BLANK_CELLS = [BLANK_CELL, BLANK_CELL, BLANK_CELL, BLANK_CELL];
 
 // Sixteen line elements, each keyed to the rows r with r mod 16 equal to its
@@ -303,7 +303,7 @@ function patternLines() {
     for (let t = 0; t < TRACKS; t++) {
       const [note, smp, cmd, par] = cellAt(vp, r, t);
       const n = SANE(note, 3).padEnd(3, '-');
-      const c = { n, s: hex(smp, 2), e: hex(cmd, 1) + hex(par, 2), sel: NONE };
+      const c = { n, s: hex(smp, 2), e: hex(cmd, 1) + hex(par, 2), sel: NONE, rim: 'none' };
       if (isCur) { c.nc = CV.curFg; c.sc = c.ec = CV.curDim; }
       else if (!on[t]) c.nc = c.sc = c.ec = CV.mute;
       else {
@@ -312,7 +312,12 @@ function patternLines() {
         c.ec = CV[fxClass(cmd, par)];
       }
       if (sel && r >= Math.min(sel.ar, sel.r) && r <= Math.max(sel.ar, sel.r) &&
-        t >= Math.min(sel.at, sel.t) && t <= Math.max(sel.at, sel.t)) c.sel = CV.sel;
+        t >= Math.min(sel.at, sel.t) && t <= Math.max(sel.at, sel.t)) {
+        // The cursor row's text is drawn for the cursor bar, so there the bar
+        // stays behind it and the block shows as a rim along its top and bottom.
+        if (isCur) c.rim = `inset 0 1px ${CV.sel},inset 0 -1px ${CV.sel}`;
+        else c.sel = CV.sel;
+      }
       ln.c.push(c);
     }
     if (isCur) {
@@ -341,7 +346,8 @@ function sampleLines() {
   for (let i = 0; i < 5; i++) {
     const slot = S.smpTop + 1 + i, v = sampleView(slot);
     const synth = isObj(v.synth), b14 = v.bits === 14;
-    const name = SANE(v.name, 22).slice(0, synth || b14 ? 14 : 18).padEnd(18);
+    // A full-length name would touch the length: one column stays empty.
+    const name = SANE(v.name, 22).slice(0, synth || b14 ? 14 : 17).padEnd(18);
     const current = slot === S.cur.sample;
     out.push({
       t: hex(slot, 2) + ' ' + name + hex(v.length, 5) + '  ' + hex(v.volume, 2),
@@ -408,11 +414,11 @@ function drawScopes() {
     g.fillStyle = k.grid2;
     g.fillRect(0, 13, 66, 1);
     g.fillStyle = k.trace;
+    // Both ends inclusive, so either half of the wave meets the centre line.
     for (let x = 0; x < 66; x++) {
       const v = clamp(S.scope[t * 128 + Math.floor(x * 128 / 66)] / 127, -1, 1);
       const h = Math.round(Math.abs(v) * 11);
-      if (v >= 0) g.fillRect(x, 13 - h, 1, Math.max(1, h));
-      else g.fillRect(x, 13, 1, Math.max(1, h));
+      g.fillRect(x, v >= 0 ? 13 - h : 13, 1, h + 1);
     }
   }
 }
@@ -440,7 +446,7 @@ function ptLines() {
 function pickerVals() {
   const p = S.picker, n = p.channels;
   S.pickTop = clamp(S.pickTop, 0, Math.max(0, n - 18));
-  const title = ('IMPORT \u00B7 ' + SANE(p.name, 40) + ' \u00B7 ' + SANE(p.format, 8) + ' \u00B7 ' + SANE(p.tracker, 40) +
+  const title = ('IMPORT \u00B7 ' + SANE(p.name, 72) + ' \u00B7 ' + SANE(p.format, 72) + ' \u00B7 ' + SANE(p.tracker, 72) +
     ' \u00B7 ' + n + ' CHANNELS').toUpperCase().slice(0, 72);
   const src = new Set(S.pickSel.map(s => s.a)), fold = new Set(S.pickSel.map(s => s.b));
   const lines = [];
@@ -486,7 +492,7 @@ function ovlVals() {
       name,
       nameCls: ne ? 'typ' : '',
       caret: ne && S.f % 16 < 8 ? '_' : '',
-      caretX: 2 + 8 * name.length,
+      caretX: 4 + 8 * name.length,
       crt: lab(S.crt ? 'ON' : 'OFF', 36),
       build: S.buildInfo,
     },

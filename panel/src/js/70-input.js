@@ -122,16 +122,21 @@ function advance() {
   if (!follow()) sendCursor({ row: (S.cur.row + S.cur.step) % ROWS });
 }
 
+function sendCell(pattern, row, track, set) {
+  rememberCell(pattern, row, track, set);
+  sendOp({ type: 'cell', pattern, row, track, ...set });
+}
+
 function enterNote(note) {
   const pattern = viewPat(), row = viewRow(), track = S.cur.track, sample = S.cur.sample;
-  sendOp({ type: 'cell', pattern, row, track, note, sample });
+  sendCell(pattern, row, track, { note, sample });
   sendOp({ type: 'jam', note, track, sample });
   advance();
 }
 
 function enterDigit(d) {
   const pattern = viewPat(), row = viewRow(), track = S.cur.track;
-  const [, s, , p] = cellAt(pattern, row, track);
+  const [, s, , p] = cellAsSent(pattern, row, track);
   let set;
   switch (S.field) {
     case 1: set = { sample: d * 16 + (s % 16) }; break;
@@ -141,7 +146,7 @@ function enterDigit(d) {
     default: set = { param: p - (p % 16) + d }; break;
   }
   if (set.sample > SLOTS) return;
-  sendOp({ type: 'cell', pattern, row, track, ...set });
+  sendCell(pattern, row, track, set);
   advance();
 }
 
@@ -246,7 +251,7 @@ function onPress(e) {
   S.dirty = true;
   if (S.alert) { closeAlert(); S.swallow = true; return; }
   S.busy = false;
-  drags.delete(e.pointerId);
+  cancelDrag(e.pointerId);
   const t = e.target;
   const numEl = t.closest('[data-num]'), nameEl = t.closest('[data-name]');
   if (S.numEdit && !(numEl && numEl.dataset.num === S.numEdit.key)) commitNum();

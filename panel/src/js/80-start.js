@@ -31,7 +31,9 @@ function start() {
   window.addEventListener('pointermove', onMove);
   window.addEventListener('pointerup', onRelease);
   window.addEventListener('pointercancel', e => cancelDrag(e.pointerId));
-  sf.addEventListener('lostpointercapture', e => cancelDrag(e.pointerId));
+  // Heard on the window: when the captured element has left the document,
+  // the browser tells the document rather than the surface.
+  window.addEventListener('lostpointercapture', e => cancelDrag(e.pointerId));
   sf.addEventListener('wheel', onWheel, { passive: false });
   sf.addEventListener('dblclick', onDouble);
   sf.addEventListener('click', onClick, true);
