@@ -89,13 +89,15 @@ TEST_F(Lv2Host, AHostThatAsksGetsTheTrueValuesAfterInstantiationAndAfterARestore
     const std::string rich = writeSongFile(richSong(), tempPath("lv2-rich.bin"), true);
     const auto fresh = runLv2("--values '" + lv2Bundle() + "' --ask");
     ASSERT_EQ(fresh.exitCode, 0) << fresh.output;
+    const auto freshEach = runLv2("--values '" + lv2Bundle() + "' --ask-each");
+    ASSERT_EQ(freshEach.exitCode, 0) << freshEach.output;
     const auto save =
         runLv2("--values '" + lv2Bundle() + "' --song '" + rich +
                "' --param Sync/LPB=8 --param MIDI/C2_Note=48 --param Board/Model=1 --state-out '" + state +
                "' --song-out '" + saved + "'");
     ASSERT_EQ(save.exitCode, 0) << save.output;
-    const auto asked = runLv2("--values '" + lv2Bundle() + "' --ask --state-in '" + state + "' --song-out '" +
-                              restored + "'");
+    const auto asked = runLv2("--values '" + lv2Bundle() + "' --ask-each --state-in '" + state +
+                              "' --song-out '" + restored + "'");
     ASSERT_EQ(asked.exitCode, 0) << asked.output;
     const auto unasked = runLv2("--values '" + lv2Bundle() + "' --state-in '" + state + "'");
     ASSERT_EQ(unasked.exitCode, 0) << unasked.output;
@@ -112,23 +114,19 @@ TEST_F(Lv2Host, AHostThatAsksGetsTheTrueValuesAfterInstantiationAndAfterARestore
         const HostResult& run;
         std::map<std::string, std::string> expected;
     };
+    const std::map<std::string, std::string> defaults = {
+        {"Sync/LPB", "4 int"},       {"MIDI/C2_Note", "60 int"},   {"Sync/Start_Bar", "1 int"},
+        {"Board/Model", "0 float"},  {"Board/Voicing", "1 float"}, {"T3/MIDI_Channel", "3 int"},
+        {"Bus2/Pan_Mode", "1 float"}};
+    const std::map<std::string, std::string> restoredValues = {
+        {"Sync/LPB", "8 int"}, {"MIDI/C2_Note", "48 int"}, {"Board/Model", "1 float"}};
+    // Ardour's generic editor asks property by property; others ask for all at once.
     const Case cases[] = {
-        {"instantiated",
-         fresh,
-         {{"Sync/LPB", "4 int"},
-          {"MIDI/C2_Note", "60 int"},
-          {"Sync/Start_Bar", "1 int"},
-          {"Board/Model", "0 float"},
-          {"Board/Voicing", "1 float"},
-          {"T3/MIDI_Channel", "3 int"},
-          {"Bus2/Pan_Mode", "1 float"}}},
+        {"instantiated, asked for all", fresh, defaults},
+        {"instantiated, asked one by one", freshEach, defaults},
+        {"restored, asked one by one", asked, restoredValues},
         // A restore sets parameters behind the host's back: they are sent unasked.
-        {"restored, asked",
-         asked,
-         {{"Sync/LPB", "8 int"}, {"MIDI/C2_Note", "48 int"}, {"Board/Model", "1 float"}}},
-        {"restored",
-         unasked,
-         {{"Sync/LPB", "8 int"}, {"MIDI/C2_Note", "48 int"}, {"Board/Model", "1 float"}}},
+        {"restored", unasked, restoredValues},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

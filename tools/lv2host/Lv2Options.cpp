@@ -6,7 +6,7 @@
 namespace vk77lv2 {
 
 const char* const kLv2Usage =
-    "usage: vk77-lv2host --values BUNDLE_DIR [--ask]\n"
+    "usage: vk77-lv2host --values BUNDLE_DIR [--ask|--ask-each]\n"
     "       vk77-lv2host --render OUT.wav BUNDLE_DIR [--seconds S] [--rate R] [--block B] [--bpm X]\n"
     "                    [--ppq START] [--host-playing|--host-stopped] [--position every|once|none]\n"
     "       each with [--param LABEL=VALUE]... [--song FILE] [--state-in DIR]\n"
@@ -85,6 +85,7 @@ const Flag kFlags[] = {
     {"--values", false, set(&Lv2Options::mode, Lv2Options::Mode::Values)},
     {"--render", true, render},
     {"--ask", false, set(&Lv2Options::ask, true)},
+    {"--ask-each", false, set(&Lv2Options::askEach, true)},
     {"--seconds", true, number(&Lv2Options::seconds)},
     {"--rate", true, number(&Lv2Options::rate)},
     {"--block", true, number(&Lv2Options::block)},

@@ -23,7 +23,8 @@ struct Lv2Options {
     double ppqStart = 0.0;
     bool hostPlaying = true;
     Position position = Position::Every;
-    bool ask = false;                                         // send patch:Get in the first block
+    bool ask = false;      // send patch:Get for every parameter in the first block
+    bool askEach = false;  // send one patch:Get per parameter, as Ardour's generic editor does
     std::vector<std::pair<std::string, std::string>> params;  // label, plain value
     std::string song;      // a MOD file or song blob, restored as the plug-in's state
     std::string stateIn;   // a state bundle written by --state-out

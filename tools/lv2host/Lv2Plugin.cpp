@@ -186,10 +186,14 @@ void Lv2Plugin::setParameter(const Parameter& p, double value) {
     lv2_atom_forge_pop(&forge_, &object);
 }
 
-void Lv2Plugin::askValues() {
+void Lv2Plugin::askValues(const Parameter* only) {
     LV2_Atom_Forge_Frame object;
     lv2_atom_forge_frame_time(&forge_, 0);
     lv2_atom_forge_object(&forge_, &object, 0, ids_->patchGet);
+    if (only != nullptr) {
+        lv2_atom_forge_key(&forge_, ids_->patchProperty);
+        lv2_atom_forge_urid(&forge_, only->urid);
+    }
     lv2_atom_forge_pop(&forge_, &object);
 }
 

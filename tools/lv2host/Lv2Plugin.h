@@ -42,10 +42,12 @@ public:
     // error message, empty on success.
     std::string load(const std::string& bundleDir, double rate, int block);
     const Parameter* findParameter(const std::string& label) const;
+    const std::vector<Parameter>& parameters() const { return parameters_; }
 
     // Messages for the next run, at its first frame.
     void setParameter(const Parameter& p, double value);
-    void askValues();
+    // patch:Get for every parameter, or for `only` (as Ardour's generic editor asks).
+    void askValues(const Parameter* only = nullptr);
     void sendPosition(int64_t frame, double ppq, double bpm, bool playing);
 
     // Runs `count` samples (at most the block given to load) and appends the

@@ -80,6 +80,8 @@ std::string run(const Lv2Options& o) {
     plugin.activate();
     if (auto e = sendParameters(plugin, o); !e.empty()) return e;
     if (o.ask) plugin.askValues();
+    if (o.askEach)
+        for (const Parameter& p : plugin.parameters()) plugin.askValues(&p);
     if (o.mode == Lv2Options::Mode::Render) {
         if (auto e = render(plugin, o); !e.empty()) return e;
     } else {
