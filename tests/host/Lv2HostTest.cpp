@@ -120,7 +120,7 @@ TEST_F(Lv2Host, AHostThatAsksGetsTheTrueValuesAfterInstantiationAndAfterARestore
         {"Bus2/Pan_Mode", "1 float"}};
     const std::map<std::string, std::string> restoredValues = {
         {"Sync/LPB", "8 int"}, {"MIDI/C2_Note", "48 int"}, {"Board/Model", "1 float"}};
-    // Ardour's generic editor asks property by property; others ask for all at once.
+    // A host may ask for one property at a time or for all at once.
     const Case cases[] = {
         {"instantiated, asked for all", fresh, defaults},
         {"instantiated, asked one by one", freshEach, defaults},

@@ -24,7 +24,7 @@ struct Lv2Options {
     bool hostPlaying = true;
     Position position = Position::Every;
     bool ask = false;      // send patch:Get for every parameter in the first block
-    bool askEach = false;  // send one patch:Get per parameter, as Ardour's generic editor does
+    bool askEach = false;  // one patch:Get per parameter, naming it
     std::vector<std::pair<std::string, std::string>> params;  // label, plain value
     std::string song;      // a MOD file or song blob, restored as the plug-in's state
     std::string stateIn;   // a state bundle written by --state-out

@@ -46,7 +46,7 @@ public:
 
     // Messages for the next run, at its first frame.
     void setParameter(const Parameter& p, double value);
-    // patch:Get for every parameter, or for `only` (as Ardour's generic editor asks).
+    // patch:Get for every parameter, or for `only`.
     void askValues(const Parameter* only = nullptr);
     void sendPosition(int64_t frame, double ppq, double bpm, bool playing);
 
