@@ -13,6 +13,15 @@ if(NOT vk77_patch_result EQUAL 0 OR NOT EXISTS "${vk77_juce_dir}/CMakeLists.txt"
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vk77_juce_patches})
 set(VK77_JUCE_DIR "${vk77_juce_dir}")
+# JUCE builds its helper tool in a sub-build that remembers the tree it was
+# made from and refuses another: a new tree (new patches) starts it afresh.
+set(vk77_juce_tools "${CMAKE_BINARY_DIR}/juce/tools")
+if(EXISTS "${vk77_juce_tools}/CMakeCache.txt")
+    file(STRINGS "${vk77_juce_tools}/CMakeCache.txt" vk77_tools_tree REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
+    if(NOT vk77_tools_tree STREQUAL "CMAKE_HOME_DIRECTORY:INTERNAL=${VK77_JUCE_DIR}")
+        file(REMOVE_RECURSE "${vk77_juce_tools}")
+    endif()
+endif()
 add_subdirectory("${VK77_JUCE_DIR}" juce EXCLUDE_FROM_ALL)
 
 # Debian's tree drops JUCE's bundled codecs; the system's take their place.

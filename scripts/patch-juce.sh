@@ -28,6 +28,7 @@ fi
 key=$(for p in "${patches[@]}"; do sha256sum < "$p"; done | sha256sum | cut -c1-12)
 tree="$cache/patched/$(basename "$pristine")-$key"
 if [ ! -f "$tree/.vk77-patched" ]; then
+  echo "patch-juce: applying patches/juce to a copy of $(basename "$pristine")" >&2
   mkdir -p "$cache/patched"
   scratch=$(mktemp -d "$cache/patched/.scratch-XXXXXX")
   trap 'rm -rf "$scratch"' EXIT
