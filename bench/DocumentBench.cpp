@@ -18,7 +18,7 @@ struct Connected {
     Document doc;
     vk77::SpscRing<Command> ring{8192};  // the engine's capacity
 
-    Connected() { doc.commandRing = &ring; }
+    Connected() { doc.link.connect(&ring, nullptr); }
 
     void drain() {
         Command c;

@@ -27,6 +27,8 @@ set(vk77_plugin_sources
     source/plugin/PluginAudio.cpp
     source/plugin/PluginState.cpp
     source/editor/PluginEditor.cpp
+    source/editor/FileActions.cpp
+    source/editor/DecodeToMono.cpp
     source/editor/QAWWebView.cpp
     source/editor/QAWSizeConstrainer.cpp
     source/editor/WebKitBackground.cpp

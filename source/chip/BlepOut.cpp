@@ -85,7 +85,7 @@ const PhaseRows kPhaseRows = makePhaseRows();
 BlepOut::Placed BlepOut::step(double height, double fraction) {
     const double x0 = fraction * kBlepPhases;
     const auto clampedTap = [&](int k) { return (shsClamped(x0 + k * kBlepPhases) - 1.0) * height; };
-    double* head = &ring[ringPos];
+    double* head = &pending[pos];
     const int i0 = int(x0);
     if (i0 < kBlepPhases) {
         const Lagrange w(x0 - i0);
@@ -107,13 +107,13 @@ BlepOut::Placed BlepOut::step(double height, double fraction) {
         for (int k = 0; k < kBlepTaps; ++k) head[k] += clampedTap(k);
     }
     dc += height;
-    return {ringPos, dc};
+    return {pos, dc};
 }
 
 void BlepOut::slide() {
-    std::copy(ring.begin() + kBlepSpan, ring.end(), ring.begin());
-    std::fill(ring.begin() + kBlepSpan, ring.end(), 0.0);
-    ringPos = 0;
+    std::copy(pending.begin() + kBlepSpan, pending.end(), pending.begin());
+    std::fill(pending.begin() + kBlepSpan, pending.end(), 0.0);
+    pos = 0;
 }
 
 }  // namespace vk77

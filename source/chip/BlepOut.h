@@ -20,12 +20,12 @@ struct BlepOut {
     // Residues still to add, one per coming output sample. Rather than wrap
     // around, the window slides back to its start every kBlepSpan samples, so a
     // step always adds its taps to one contiguous run of slots.
-    std::array<double, kBlepSpan + kBlepTaps> ring{};
-    uint32_t ringPos = 0;  // the present output sample's slot in `ring`
-    double dc = 0.0;       // running level: the sum of every step taken
+    std::array<double, kBlepSpan + kBlepTaps> pending{};
+    uint32_t pos = 0;  // the present output sample's slot in `pending`
+    double dc = 0.0;   // running level: the sum of every step taken
 
     struct Placed {
-        uint32_t ringPos;
+        uint32_t pos;
         double level;
     };
 
@@ -33,15 +33,15 @@ struct BlepOut {
     Placed step(double height, double fraction);
 
     double next() {
-        const double out = dc + ring[ringPos];
-        ring[ringPos] = 0.0;
-        if (++ringPos == kBlepSpan) slide();
+        const double out = dc + pending[pos];
+        pending[pos] = 0.0;
+        if (++pos == kBlepSpan) slide();
         return out;
     }
 
 private:
     // Moves the pending taps back to the window's start; every slot before
-    // `ringPos` has been read and zeroed, so only the taps past the span move.
+    // `pos` has been read and zeroed, so only the taps past the span move.
     void slide();
 };
 

@@ -2,6 +2,7 @@
 // planes that effects may change without touching the song.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,15 +10,42 @@
 
 namespace vk77 {
 
+constexpr size_t kInversionJournal = size_t(1) << 18;  // inversions remembered from one load on
+
 struct ChipRam {
     std::vector<int8_t> chip = std::vector<int8_t>(kChipSize);    // 8-bit plane
     std::vector<int8_t> chipLo = std::vector<int8_t>(kChipSize);  // low plane of 14-bit samples
     uint32_t mask = kChipMask;                                    // every address wraps inside the 4 MiB
 
-    // Copies both planes of `song`; never allocates, so it may run on the audio thread.
+    ChipRam();
+
+    // Copies both planes of `song` and forgets every inversion; never
+    // allocates, so it may run on the audio thread.
     void load(const Module& song);
     // Copies one slot's region (0-based) of both planes.
     void loadRegion(const Module& song, int slot);
+    // Silences the four tracks' synth wave buffers.
+    void clearSynthWaves();
+
+    // The invert loop's change to one byte: the 8-bit plane's bits flipped,
+    // the low plane negated.
+    void invert(uint32_t address);
+    // How many of the journal's inversions the bytes now carry.
+    size_t inversions() const { return carried_; }
+    // The bytes as the song has them after the journal's first `count`
+    // inversions: only the bytes the invert loop changed are touched, unless
+    // more changed than the journal holds. The journal itself stays, so that
+    // playing the same ticks again follows it.
+    void rewind(const Module& song, size_t count);
+
+private:
+    void flip(uint32_t address);
+
+    // Every inversion since the last load, in order; an inversion that does
+    // not repeat the journal's next one replaces the rest of it.
+    std::vector<uint32_t> journal_;  // addresses, reserved at construction
+    size_t carried_ = 0;             // the bytes carry journal_[0..carried_)
+    bool lost_ = false;              // an inversion found the journal full: only a whole load restores
 };
 
 }  // namespace vk77

@@ -1,3 +1,21 @@
+// Paula's four DMA voices, sample by sample.
+//
+// Time is integer: a voice's `accum` grows by the Paula clock every output
+// sample, and a sample byte lasts `periodUnits` = period x sample rate of those
+// units, so the chip clock and the host rate never drift apart however long a
+// song plays. Each byte read that changes the voice's level is entered into its
+// BlepOut as a band-limited step placed at the fraction of an output sample
+// where the byte began; a voice whose level holds costs one read of its pending window per
+// output sample.
+//
+// DMA reads a word (two bytes) at a time. A pass counts `length` words down
+// from `start`; at its end the registers are read again, which is how a
+// sample's first pass hands over to its loop and how a one-shot settles into
+// the replayer's one-word idle pass. Entering that idle pass is reported to
+// the caller of render, which ends the track's MIDI note on that very sample.
+//
+// Chasing a song position moves voices silently: fetch and advanceMany skip
+// bytes with the same pass and loop arithmetic and set the level directly.
 #include "chip/Paula.h"
 
 #include <algorithm>
@@ -26,11 +44,10 @@ void Paula::prepare(int32_t rate, int64_t paulaClock) {
 }
 
 void Paula::reset() {
-    for (PaulaVoice& v : voices) {
-        const BlepOut blep = v.blep;
+    for (int i = 0; i < kVoices; ++i) {
+        PaulaVoice& v = voices[i];
         v = PaulaVoice{};
-        v.blep = blep;
-        v.level = blep.dc;
+        v.level = bleps[i].dc;
         v.periodUnits = periodUnitsOf(v, sampleRate);
     }
 }
@@ -50,6 +67,21 @@ void Paula::dmaOn(uint32_t mask) {
     }
 }
 
+void Paula::dmaOff(uint32_t mask) {
+    for (int i = 0; i < kVoices; ++i) {
+        if (mask & (1u << i)) voices[i].dmaActive = false;
+    }
+}
+
+void Paula::land() {
+    for (int i = 0; i < kVoices; ++i) {
+        PaulaVoice& v = voices[i];
+        const double target = v.dmaActive ? v.level : 0.0;
+        if (target != bleps[i].dc) bleps[i].step(target - bleps[i].dc, 0.0);
+        v.level = target;
+    }
+}
+
 inline double Paula::levelOf(const PaulaVoice& v, int16_t sample) const {
     return v.volume * kLevelScale * sample;
 }
@@ -61,22 +93,25 @@ inline void Paula::loadWord(PaulaVoice& v, uint32_t address) const {
     v.next = int16_t(chip->chip[a1] * 64 + (bits14 ? chip->chipLo[a1] : 0));
 }
 
-void Paula::enterPass(PaulaVoice& v, int32_t outputIndex) {
+// True when the voice has just entered the idle pass.
+bool Paula::enterPass(PaulaVoice& v) {
     if (v.length != 1) {
         v.idling = false;
-        return;
+        return false;
     }
-    if (v.idling) return;
+    if (v.idling) return false;
     v.idling = true;
     ++v.idleCount;
-    if (v.idleIndex == -1) v.idleIndex = outputIndex;
+    return true;
 }
 
-inline void Paula::readWord(PaulaVoice& v, int32_t outputIndex) {
+// Where the word ends a pass and the next one is the idle pass, `idleAt`
+// takes `outputIndex` unless it has one already.
+inline void Paula::readWord(PaulaVoice& v, int32_t& idleAt, int32_t outputIndex) {
     if (!v.restartPending && --v.wordsLeft == 0) {
         v.wordsLeft = v.length;
         v.address = uint32_t(v.start);
-        enterPass(v, outputIndex);
+        if (enterPass(v) && idleAt < 0) idleAt = outputIndex;
     }
     v.restartPending = false;
     loadWord(v, v.address);
@@ -84,22 +119,22 @@ inline void Paula::readWord(PaulaVoice& v, int32_t outputIndex) {
     v.buffered = 2;
 }
 
-void Paula::render(int voice, float* out, int count) {
+int32_t Paula::render(int voice, float* out, int count) {
     PaulaVoice& v = voices[voice];
-    BlepOut& blep = v.blep;
+    BlepOut& blep = bleps[voice];
     if (!v.dmaActive) {
         for (int i = 0; i < count; ++i) out[i] = float(blep.next());
-        return;
+        return -1;
     }
     const int64_t clk = clock;
     const double perClock = 1.0 / double(clk);
     int64_t accum = v.accum;
+    int32_t idleAt = -1;
     for (int i = 0; i < count; ++i) {
         accum += clk;
         while (accum >= v.periodUnits) {
             accum -= v.periodUnits;
-            v.lastEventIndex = i;
-            if (v.buffered == 0) readWord(v, i);
+            if (v.buffered == 0) readWord(v, idleAt, i);
             const double target = levelOf(v, v.current);
             if (target != v.level) {
                 blep.step(target - v.level, double(accum) * perClock);
@@ -112,11 +147,13 @@ void Paula::render(int voice, float* out, int count) {
         out[i] = float(blep.next());
     }
     v.accum = accum;
+    return idleAt;
 }
 
 void Paula::fetch(int voice) {
     PaulaVoice& v = voices[voice];
-    if (v.buffered == 0) readWord(v, 0);
+    int32_t idleAt = -1;  // a chase has no output to place it in
+    if (v.buffered == 0) readWord(v, idleAt, 0);
     v.level = levelOf(v, v.current);
     v.current = v.next;
     --v.buffered;
@@ -149,7 +186,7 @@ void Paula::advanceMany(int voice, int64_t bytes) {
             const int64_t into = (words - left) % length;  // words into the pass now playing
             last = uint32_t(v.start) + uint32_t(2 * into);
             v.wordsLeft = uint16_t(length - into);
-            enterPass(v, 0);
+            enterPass(v);
         }
         v.address = last + 2;
     }

@@ -33,15 +33,16 @@ struct PaulaVoice {
     int64_t accum = 0;            // grows by the clock per output sample (1/clock output samples)
     int64_t periodUnits = 0;      // one byte's duration in the units of `accum`: period x sample rate
     double level = 0.0;           // present output level, volume x 2^-19 x current
-    BlepOut blep;                 // pending steps; its running level is the voice's dc
     bool idling = false;          // looping the one-word idle pass the replayer leaves after a one-shot
     uint32_t idleCount = 0;       // times the voice has entered the idle pass
-    int32_t lastEventIndex = 0;   // output index, in the present render, of the last byte consumed
-    int32_t idleIndex = -1;       // output index, in the present render, of entering the idle pass
 };
 
 struct Paula {
     std::array<PaulaVoice, kVoices> voices{};
+    // Each voice's pending steps; the running level is the voice's dc. Kept
+    // apart from the voices' DMA state, which a reset or a restored snapshot
+    // replaces while the output carries on.
+    std::array<BlepOut, kVoices> bleps{};
     ChipRam* chip = nullptr;
     bool bits14 = false;  // add the low plane: 14-bit output
     int32_t sampleRate = 48000;
@@ -54,8 +55,14 @@ struct Paula {
 
     // Starts DMA on the voices whose bits (1, 2, 4, 8) are set in `mask`.
     void dmaOn(uint32_t mask);
-    // Writes `count` samples of one voice's output (mono, -1..1).
-    void render(int voice, float* out, int count);
+    // Stops DMA on the voices whose bits are set; their output holds its level.
+    void dmaOff(uint32_t mask);
+    // Writes `count` samples of one voice's output (mono, -1..1). Returns the
+    // output index at which the voice entered its idle pass, or -1 if it did not.
+    int32_t render(int voice, float* out, int count);
+    // Bridges every voice's output with one band-limited step to the level its
+    // DMA now holds, or to silence without DMA.
+    void land();
 
     // Chasing: consume bytes without band-limited steps, setting `level` directly.
     void fetch(int voice);
@@ -65,9 +72,9 @@ struct Paula {
     void advanceSamples(int voice, int64_t samples);
 
 private:
-    void readWord(PaulaVoice& v, int32_t outputIndex);
+    void readWord(PaulaVoice& v, int32_t& idleAt, int32_t outputIndex);
     void loadWord(PaulaVoice& v, uint32_t address) const;
-    void enterPass(PaulaVoice& v, int32_t outputIndex);
+    bool enterPass(PaulaVoice& v);
     double levelOf(const PaulaVoice& v, int16_t sample) const;
 };
 

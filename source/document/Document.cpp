@@ -1,13 +1,19 @@
+// The editable song: the primitives that record a step, commit, undo and
+// redo through one path into the song and out to the engine, and a whole new
+// song taken in.
 #include "document/Document.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "document/Ops.h"
+#include "formats/ForeignSong.h"
+#include "formats/PtSafe.h"
+#include "formats/SongBlob.h"
 
 namespace vk77 {
 
 namespace {
-
-using Change = Document::Change;
-using Step = Document::Step;
 
 // The latest change of a target already in the step, or null; targets without
 // an index, row or track leave them 0.
@@ -15,23 +21,6 @@ const Change* latest(const Step& step, CommandKind kind, int index, int row = 0,
     for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it)
         if (it->kind == kind && it->index == index && it->row == row && it->track == track) return &*it;
     return nullptr;
-}
-
-uint64_t byteCount(const SharedBytes& bytes) {
-    return bytes ? bytes->size() : 0;
-}
-
-// Approximates the memory a step keeps alive, sample bytes counted in full.
-uint64_t weightOf(const Change& c) {
-    uint64_t weight = sizeof(Change);
-    if (c.kind == CommandKind::SampleData)
-        weight +=
-            byteCount(c.dataBefore) + byteCount(c.dataAfter) + byteCount(c.lowBefore) + byteCount(c.lowAfter);
-    else if (c.kind == CommandKind::Slices)
-        weight += 2 * sizeof(SliceSet);
-    else if (c.kind == CommandKind::Synth)
-        weight += 2 * sizeof(SynthIns);
-    return weight;
 }
 
 Change changeOf(CommandKind kind, int index) {
@@ -57,15 +46,6 @@ Bytes* payload(const SharedBytes& bytes) {
 }
 
 }  // namespace
-
-void Document::Step::add(Change&& change) {
-    weight += weightOf(change);
-    changes.push_back(std::move(change));
-}
-
-Document::~Document() {
-    clearOverflow();
-}
 
 const Note& Document::cellOf(int pattern, int row, int track) const {
     return song.patterns[size_t(cellIndex(pattern, row, track))];
@@ -179,19 +159,8 @@ void Document::commit(Step&& step, std::string* delta, const std::string& info) 
     }
     applyStep(step, true, d);
     ++rev;
-    redoSteps.clear();
-    takeIntoUndo(std::move(step));
-    // The newest step stays, however heavy, so the edit just made can always be undone.
-    while (undoBytes > undoBudget && undoSteps.size() >= 2) {
-        undoBytes -= undoSteps.front().weight;
-        undoSteps.pop_front();
-    }
+    history.record(std::move(step));
     if (delta != nullptr) *delta = d.json(*this);
-}
-
-void Document::takeIntoUndo(Step&& step) {
-    undoBytes += step.weight;
-    undoSteps.push_back(std::move(step));
 }
 
 void Document::applyStep(const Step& step, bool forward, Delta& delta) {
@@ -231,7 +200,7 @@ void Document::applyChange(const Change& c, bool forward, Delta& delta) {
             break;
         case CommandKind::SampleData: {
             const SharedBytes& low = forward ? c.lowAfter : c.lowBefore;
-            Bytes* lowBytes = byteCount(low) > 0 ? payload(low) : nullptr;
+            Bytes* lowBytes = low && !low->empty() ? payload(low) : nullptr;
             applyAndSend(SampleDataEdit{c.index, headerFields(header),
                                         payload(forward ? c.dataAfter : c.dataBefore), lowBytes});
             song.samples[size_t(c.index)].name = header.name;
@@ -290,32 +259,33 @@ void Document::recountPatterns() {
 }
 
 void Document::undo(std::string* delta) {
-    if (undoSteps.empty()) return;
-    Step step = std::move(undoSteps.back());
-    undoSteps.pop_back();
-    undoBytes -= step.weight;
+    std::optional<Step> step = history.takeUndo();
+    if (!step) return;
     Delta d;
-    applyStep(step, false, d);
+    applyStep(*step, false, d);
     ++rev;
-    redoSteps.push_back(std::move(step));
+    history.undone(std::move(*step));
     if (delta != nullptr) *delta = d.json(*this);
 }
 
-// The budget is left to the next commit: a redo only gives back what an undo took.
 void Document::redo(std::string* delta) {
-    if (redoSteps.empty()) return;
-    Step step = std::move(redoSteps.back());
-    redoSteps.pop_back();
+    std::optional<Step> step = history.takeRedo();
+    if (!step) return;
     Delta d;
-    applyStep(step, true, d);
+    applyStep(*step, true, d);
     ++rev;
-    takeIntoUndo(std::move(step));
+    history.redone(std::move(*step));
     if (delta != nullptr) *delta = d.json(*this);
+}
+
+void Document::forwardImportReport(std::string* delta) {
+    if (importReport.empty()) return;
+    commit(Step{}, delta, importReport);
+    importReport.clear();
 }
 
 void Document::send(const Command& command) {
-    if (overflow.empty() && commandRing != nullptr && commandRing->push(command)) return;
-    overflow.push_back(command);
+    link.send(command);
 }
 
 void Document::endStep() {
@@ -328,32 +298,34 @@ void Document::sendCursor() {
     endStep();
 }
 
-void Document::flushOverflow() {
-    while (!overflow.empty() && commandRing != nullptr && commandRing->push(overflow.front()))
-        overflow.pop_front();
-}
-
-void Document::freeReturned() {
-    if (returnRing != nullptr) freeReturnedBytes(*returnRing);
-}
-
-void Document::clearOverflow() {
-    for (const Command& c : overflow)
-        for (Bytes* bytes : payloadsOf(c)) delete bytes;
-    overflow.clear();
-}
-
 void Document::adopt(Module&& module) {
     song = std::move(module);
-    undoSteps.clear();
-    redoSteps.clear();
-    undoBytes = 0;
-    clearOverflow();
+    history.clear();
+    link.discardWaiting();
     const Cursor old = cursor;
     cursor = Cursor{};
     cursor.recTick = old.recTick;
     cursor.recVel = old.recVel;
+    importReport.clear();
     ++rev;
+}
+
+std::string Document::loadState(const uint8_t* data, size_t size) {
+    // Tracks 1..4 take channels 1..4, as many as the module has.
+    if (!foreignFormat(data, size).empty()) return importForeign(data, size, ChannelPick{}, nullptr, true);
+    // Loaded aside, so every check is done before the document is touched.
+    Module scratch;
+    if (std::string err = readSongBlob(data, size, scratch); !err.empty()) return err;
+    adopt(std::move(scratch));
+    return "";
+}
+
+std::vector<int> Document::unorderedPatterns() const {
+    return vk77::unorderedPatterns(song);
+}
+
+std::string Document::handleOp(std::string_view text, std::string* delta) {
+    return ops::dispatch(*this, text, delta);
 }
 
 }  // namespace vk77

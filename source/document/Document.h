@@ -5,26 +5,26 @@
 
 #include <compare>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/CommandIntake.h"
-#include "engine/SpscRing.h"
+#include "document/EngineLink.h"
+#include "document/History.h"
+#include "document/Step.h"
+#include "formats/ChannelPick.h"
 #include "song/Module.h"
 
 namespace vk77 {
 
 struct Json;
 
-// Immutable and shared, so a step moving between the histories never copies sample bytes.
-using SharedBytes = std::shared_ptr<const std::vector<int8_t>>;
-
 class Document {
 public:
+    using Change = vk77::Change;
+    using Step = vk77::Step;
+
     // The fields carry the names of their JSON keys.
     struct Cursor {
         int pos = 0;      // order position 0..127
@@ -38,30 +38,6 @@ public:
         bool record = false;
         bool recTick = false;
         bool recVel = false;
-    };
-
-    // One piece of the song before and after an edit; only the fields of `kind` mean anything.
-    struct Change {
-        CommandKind kind = CommandKind::Cell;
-        int index = 0;  // pattern of a cell, order position, or 0-based slot
-        int row = 0;
-        int track = 0;
-        Note noteBefore, noteAfter;
-        int valueBefore = 0, valueAfter = 0;  // order entry, song length or slice-keys slot
-        SampleHdr headerBefore, headerAfter;
-        SharedBytes dataBefore, dataAfter;  // the slot's chip bytes
-        SharedBytes lowBefore, lowAfter;    // its chipLo bytes; null or empty without a low part
-        std::string nameBefore, nameAfter;
-        std::shared_ptr<const SliceSet> slicesBefore, slicesAfter;
-        std::shared_ptr<const SynthIns> synthBefore, synthAfter;
-    };
-
-    struct Step {
-        std::vector<Change> changes;  // in recorded order
-        uint64_t weight = 0;          // bytes counted against undoBudget
-
-        // Appends a change and counts what it keeps alive into the weight.
-        void add(Change&& change);
     };
 
     struct CellAt {
@@ -86,21 +62,12 @@ public:
     Module song;
     Cursor cursor;
     uint64_t rev = 0;
-    std::deque<Step> undoSteps;   // newest at the back
-    std::vector<Step> redoSteps;  // next to redo at the back
-    uint64_t undoBytes = 0;
-    uint64_t undoBudget = 64ull << 20;
+    History history;
+    EngineLink link;
     std::function<std::string()> clipboardRead;
     std::function<void(const std::string&)> clipboardWrite;
-    SpscRing<Command>* commandRing = nullptr;
-    std::deque<Command> overflow;  // owns the payloads of the commands it holds
-    SpscRing<Bytes*>* returnRing = nullptr;
-
-    Document() = default;
-    ~Document();
-    // Queued commands own their payloads, so a document is never copied.
-    Document(const Document&) = delete;
-    Document& operator=(const Document&) = delete;
+    // A foreign import's report waiting to be shown; empty when none.
+    std::string importReport;
 
     // Primitives: append to a step and leave the song alone. The current value
     // of a target is the after-value of its latest change in the step, else the song's.
@@ -117,20 +84,22 @@ public:
     void setKeys(Step& step, int slot) const;
     void setSynth(Step& step, int slot, const SynthIns& synth) const;
 
+    const Note& cellOf(int pattern, int row, int track) const;
+    // A slot's 8-bit and low bytes within its length; `low` stays empty for an 8-bit slot.
+    void slotBytes(int slot, std::vector<int8_t>& data, std::vector<int8_t>& low) const;
+
     // Applies and stores a step; `delta` (optional) receives the message. `info` is JSON text or empty.
     void commit(Step&& step, std::string* delta, const std::string& info = {});
     void applyStep(const Step& step, bool forward, Delta& delta);
     void undo(std::string* delta);
     void redo(std::string* delta);
+    // A waiting import report goes to the panel with an empty step; `delta` receives the message.
+    void forwardImportReport(std::string* delta);
 
-    // The engine receives commands in exactly the order they were sent.
+    // A live request or an edit for the engine; endStep closes what was sent into one step.
     void send(const Command& command);
     void endStep();
     void sendCursor();
-    // The processor's timer: queued commands into the ring while it has room.
-    void flushOverflow();
-    // Buffers the engine is done with are freed here, never on the audio thread.
-    void freeReturned();
 
     // A whole new song replaces the old; histories and queued commands go with it.
     // The engine is not told: the caller hands it the song once the document lock is released.
@@ -141,17 +110,32 @@ public:
     // Patterns numPatterns..99 holding any non-empty cell, which the MOD image leaves out.
     std::vector<int> unorderedPatterns() const;
 
-    // One JSON command from the panel. Empty on success, else the message for the user;
+    // Foreign modules (ForeignImport.cpp). An XM, S3M or IT module folded into the
+    // song through `pick`; `lenient` first empties tracks whose channels the module
+    // lacks. Empty on success, else the message; a failure changes nothing.
+    std::string importForeign(const uint8_t* data, size_t size, const ChannelPick& pick, int* conflicts,
+                              bool lenient);
+    // What a module file holds, for the channel picker, as JSON; reads nothing of the document.
+    static std::string probeJson(const uint8_t* data, size_t size);
+
+    // Tracker clipboard text written into the song in one step, its first cell at
+    // (pattern, row, track); `mix` fills only the empty parts of cells (PasteText.cpp).
+    std::string pasteText(std::string_view text, int pattern, int row, int track, bool mix,
+                          std::string* delta);
+
+    // One JSON command from the panel (Ops.h). Empty on success, else the message for the user;
     // `delta` (optional) is cleared and receives the delta message when a step was committed.
     std::string handleOp(std::string_view text, std::string* delta);
 
-    // 0 for "" or "---", the period of a valid name, -1 otherwise.
+    // Cells as commands write them (CellText.cpp). 0 for "" or "---", the
+    // period of a valid name, -1 otherwise.
     static int parseNoteName(std::string_view name);
-    static std::string noteName(int period);
     static bool cellAddr(const Json& op, int& pattern, int& row, int& track, std::string& err);
     static bool readCell(const Json& cell, Note& note, std::string& err);
     static bool readCellFields(const Json& cell, Note& note, std::string& err);
 
+    // The messages to the panel (SongMessages.cpp).
+    static std::string noteName(int period);
     static std::string intList(const std::vector<int>& v);
     static std::string cellJson(const Note& note);
     static std::string cellTail(const Note& note);
@@ -161,45 +145,11 @@ public:
     std::string ptSafeJson(bool fourteenBit) const;
 
 private:
-    using Op = std::string (Document::*)(const Json& op, std::string* delta);
-
-    const Note& cellOf(int pattern, int row, int track) const;
     void applyChange(const Change& c, bool forward, Delta& delta);
     // Writes `command` into the song through the engine's own applier, then sends it.
     void applyAndSend(const Command& command);
     void applySlices(const Change& c, bool forward);
     void recountPatterns();
-    void takeIntoUndo(Step&& step);
-    void clearOverflow();
-
-    std::string opCell(const Json& op, std::string* delta);
-    std::string opBlock(const Json& op, std::string* delta);
-    std::string opClear(const Json& op, std::string* delta);
-    std::string opTranspose(const Json& op, std::string* delta);
-    std::string shiftRows(const Json& op, std::string* delta, bool insert);
-    std::string opInsertRow(const Json& op, std::string* delta);
-    std::string opDeleteRow(const Json& op, std::string* delta);
-    std::string opOrder(const Json& op, std::string* delta);
-    std::string opSongLength(const Json& op, std::string* delta);
-    std::string opInsertOrder(const Json& op, std::string* delta);
-    std::string opDeleteOrder(const Json& op, std::string* delta);
-    std::string opSampleHeader(const Json& op, std::string* delta);
-    std::string opClearSample(const Json& op, std::string* delta);
-    std::string opSongName(const Json& op, std::string* delta);
-    std::string opTransport(const Json& op, std::string* delta);
-    std::string opCursor(const Json& op, std::string* delta);
-    std::string opLaunch(const Json& op, std::string* delta);
-    std::string opJam(const Json& op, std::string* delta);
-    std::string opUndo(const Json& op, std::string* delta);
-    std::string opRedo(const Json& op, std::string* delta);
-    std::string opLater(const Json& op, std::string* delta);
-    std::string opSlotLater(const Json& op, std::string* delta);
-
-    bool needsSilentStart(int slot, const SampleHdr& hdr) const;
-    void jamNote(const Json& op, JamRequest& jam, std::string& err) const;
-    void jamSlice(const Json& op, JamRequest& jam, std::string& err) const;
-    // A slot's 8-bit and low bytes within its length; `low` stays empty for an 8-bit slot.
-    void slotBytes(int slot, std::vector<int8_t>& data, std::vector<int8_t>& low) const;
 };
 
 }  // namespace vk77

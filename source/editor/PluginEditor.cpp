@@ -75,6 +75,7 @@ VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& pro
         VelkorAudioProcessor::getLogDirectory().getChildFile("ui_trace.log"), "Velkor '77 UI<->engine trace",
         kTraceLogBytes);
     traceTag = hexTag(&processor_);
+    fileActions = std::make_unique<FileActions>(*this, processor_);
     trace("[EDITOR] constructed; WebView2 runtime n/a (not Windows); primary display scale " +
           juce::String(primaryDisplayScale(), 2) + "; build " + JucePlugin_VersionString + "-" + kBuildStamp);
 
@@ -91,6 +92,7 @@ VelkorAudioProcessorEditor::VelkorAudioProcessorEditor(VelkorAudioProcessor& pro
 
 VelkorAudioProcessorEditor::~VelkorAudioProcessorEditor() {
     stopTimer();
+    fileActions.reset();
     const bool hadWebView = webView != nullptr;
     webView.reset();
     if (hadWebView) sweepWebViewLeftovers();
@@ -252,7 +254,7 @@ void VelkorAudioProcessorEditor::onSongEdit(const juce::var& payload) {
 }
 
 void VelkorAudioProcessorEditor::onFileAction(const juce::var& payload) {
-    songError("file actions are not available yet: " + payload["action"].toString());
+    fileActions->handleFileAction(payload);
 }
 
 void VelkorAudioProcessorEditor::onUiPref(const juce::var& payload) {
@@ -337,7 +339,11 @@ void VelkorAudioProcessorEditor::pushChangedParams() {
 
 void VelkorAudioProcessorEditor::timerCallback() {
     if (!pageReady || (webView == nullptr && !scriptSink)) return;
-    if (processor_.songGeneration() != songSeen) sendSong();
+    if (processor_.songGeneration() != songSeen) {
+        processor_.dropWindowDeltas();
+        sendSong();
+    }
+    for (const std::string& delta : processor_.takeWindowDeltas()) sendDelta(juce::String(delta), false);
     if (Meters meters; processor_.readMeters(meters)) {
         call("setPlayhead", playheadJson(meters));
         call("setScopes", scopeJson(meters));

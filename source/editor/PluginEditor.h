@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "editor/FileActions.h"
 #include "editor/QAWSizeConstrainer.h"
 #include "editor/QAWWebView.h"
 
@@ -56,6 +57,8 @@ public:
 
     // Tests replace the web view with a recorder of the scripts it would run.
     std::function<void(const juce::String& script)> scriptSink;
+    // The file actions, with their dialog in progress; tests answer its dialogs.
+    std::unique_ptr<FileActions> fileActions;
 
     void timerCallback() override;
     void paint(juce::Graphics& g) override;

@@ -21,6 +21,19 @@
 // then bridges every voice from the level it had to the level it has now with
 // one band-limited step, so a relocation never clicks and, once the step has
 // passed, the song sounds exactly as if it had played from its start.
+//
+// Rather than every tick from the song's start, a relocation replays only the
+// ticks since the last position start it has seen before: at each position
+// start, chases and host playback alike leave a snapshot of the replayer, the
+// voices' DMA state and the invert loop's count of chip changes (Checkpoints).
+// A snapshot serves only relocations whose ticks fall the same way (tempo,
+// ticks per beat, the grid's sub-sample phase) from the same reset; playback
+// stops leaving snapshots once anything but the song has moved it (a live
+// note, a launch, a new tempo, a board change), and an edit drops them all.
+//
+// What a tick did beyond the voices' registers (triggers, cuts, pattern
+// starts) the replayer hands over as a list once the tick is done; the engine
+// passes it on to the MIDI output and the pattern selection.
 #include "engine/Engine.h"
 
 #include <algorithm>
@@ -28,116 +41,79 @@
 
 namespace vk77 {
 
-namespace {
-
-constexpr int64_t kCiaBase = 1773447;  // CIA timer counts per beat-minute: the timer value is this / bpm
-
-int64_t ceilDiv(int64_t a, int64_t b) {
-    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-}
-
-// The first tick at or after `beat`, allowing for the rounding of the host's position.
-int64_t firstTickAt(double beat, int ticksPerBeat) {
-    return int64_t(std::ceil(beat * ticksPerBeat - 1e-9));
-}
-
-}  // namespace
-
-int64_t ciaTickUnits(int32_t sampleRate, int bpm) {
-    return int64_t(sampleRate) * (kCiaBase / std::max(bpm, 1) + 1) * 5;
-}
-
 Engine::Engine() {
-    staged_.reserve(kStaging);
-    midiOut_.reserve(kMidiOutLimit);
+    paula_.chip = &chip_;
+    replayer_.wire(&song_, &paula_, &chip_);
     for (std::vector<float>& b : trackBuffers_) b.assign(size_t(maxBlock_), 0.0f);
-    wire();
     setBoard();
     resetSong(0, 0, false, 255);
-}
-
-Engine::~Engine() {
-    discardQueued();
-    freeReturned();
-    for (int i = 0; i < waitingCount_; ++i) delete waiting_[size_t(i)];
 }
 
 void Engine::prepare(double sampleRate, int maxBlock) {
     sampleRate_ = sampleRate > 0.0 ? int32_t(std::lround(sampleRate)) : 48000;
     maxBlock_ = std::max(maxBlock, 1);
     for (std::vector<float>& b : trackBuffers_) b.assign(size_t(maxBlock_), 0.0f);
-    wire();
-    staged_.reserve(kStaging);
-    midiOut_.reserve(kMidiOutLimit);
     paula_.voices = {};
     setBoard();
+    checkpoints_.clear();
     sampleClock_ = 0;
-    run_ = RunState::Stopped;
+    clock_.reset();
     own_ = Transport{true, false, 125.0, 0.0};
-    scope_ = {};
-    peaks_ = {};
-    parkNotes();
+    scopes_.reset();
+    midiOut_.park();
     resetSong(0, 0, false, 255);
-}
-
-void Engine::wire() {
-    paula_.chip = &chip_;
-    replayer_.wire(&song_, &paula_, &chip_);
-    replayer_.onPattern = [this](int pattern) {
-        if (!replayer_.patternMode) return;
-        selected_ = pattern;
-        queued_ = -1;
-    };
-    replayer_.onTrig = [this](const TrigEvent& e) { songNote(e); };
-    replayer_.onCut = [this](int track) { cutNote(track); };
 }
 
 void Engine::setBoard() {
-    paula_.prepare(sampleRate_, params.ntsc ? kNtscClock : kPalClock);
-    const Voicing voicing = params.measured ? Voicing::Measured : Voicing::Schematic;
-    for (OutputStage& stage : stages_) stage.setup(sampleRate_, params.model, voicing);
+    const int64_t paulaClock = params.ntsc ? kNtscClock : kPalClock;
+    if (paulaClock != paula_.clock) checkpoints_.leave(clock_.grid().next);
+    paula_.prepare(sampleRate_, paulaClock);
+    clock_.prepare(sampleRate_, paulaClock);
+    mixer_.prepare(sampleRate_, params.model, params.measured ? Voicing::Measured : Voicing::Schematic);
 }
 
 void Engine::setSong(const Module& module) {
-    discardQueued();
+    intake_.reset();
     song_ = module;
-    slice_ = -1;
-    sliceHits_ = 0;
+    checkpoints_.clear();
+    live_.clear();
     selected_ = 0;
     queued_ = -1;
-    peaks_ = {};
-    scope_ = {};
-    parkNotes();
-    wheel_ = {};
+    scopes_.reset();
+    midiOut_.park();
     chipStale_ = true;
     resetSong(0, 0, false, 255);
-    land();
+    paula_.land();
     // The new song starts over wherever the host or the panel then is.
-    run_ = RunState::Stopped;
+    clock_.stop();
 }
 
-void Engine::resetSong(int pos, int row, bool patternMode, int pattern) {
-    if (chipStale_ || replayer_.chipDirty) {
+void Engine::resetSong(int pos, int row, bool patternMode, int pattern, const Checkpoints::Snapshot* from) {
+    if (chipStale_) {
         chip_.load(song_);
         chipStale_ = false;
-        replayer_.chipDirty = false;
+    } else {
+        chip_.rewind(song_, from ? from->inversions : 0);  // only what the invert loop changed
     }
-    std::fill_n(chip_.chip.begin() + kSynthWaveAddress, kTracks * kSynthWaveBytes, int8_t(0));
+    chip_.clearSynthWaves();
     paula_.reset();
     replayer_.reset(pos, row, patternMode, pattern);
-    live_ = {};
+    live_.reset();
+    if (from == nullptr) return;
+    replayer_ = from->replayer;
+    paula_.voices = from->voices;
+    patternStarted(replayer_.pattern);  // as the pattern starts before the snapshot did
 }
 
 void Engine::processBlock(const Transport& transport, int count, float* const* outputs, const MidiEv* midi,
                           int midiCount, int offset) {
     if (count <= 0) return;
     now_ = 0;
-    midiOffset_ = offset;
-    sendParked();
-    followChannels();
-    intake();
+    midiOut_.beginCall(offset, params);
+    intake_.process([this](const Command& c) { apply(c); });
+    if (params.bits14 != paula_.bits14) checkpoints_.leave(clock_.grid().next);
     paula_.bits14 = params.bits14;
-    updateMix();
+    mixer_.route(params);
     const Transport t = resolve(transport);
     follow(t);
     runEvents(count, outputs, midi, midiCount);
@@ -147,8 +123,39 @@ void Engine::processBlock(const Transport& transport, int count, float* const* o
     // resumes the song where it stopped, not where it would have been.
     const double moved = t.playing ? count * t.bpm / (60.0 * sampleRate_) : 0.0;
     own_ = Transport{true, t.playing, t.bpm, t.ppq + moved};
-    for (OutputStage& stage : stages_) stage.flushDenormals();
+    mixer_.flushDenormals();
     publishMeters(t);
+}
+
+void Engine::apply(const Command& c) {
+    applyCommand(song_, c);
+    if (!isLiveRequest(c.kind())) checkpoints_.clear();
+    if (const auto* data = c.get<SampleDataEdit>()) {
+        chip_.loadRegion(song_, data->slot);
+    } else if (const auto* cursor = c.get<CursorRequest>()) {
+        live_.setCursor(*cursor);
+        recorder_.arm(cursor->flags);
+    } else if (const auto* request = c.get<TransportRequest>()) {
+        panel_.mode = std::clamp(request->mode, kPanelStop, kPanelPlayPattern);
+        panel_.pos = request->position;
+        panel_.row = request->row;
+        panel_.pattern = std::clamp(request->pattern, 0, kMaxPatterns - 1);
+        if (request->mode > kPanelStop) panel_.restart = true;
+    } else if (const auto* jam = c.get<JamRequest>()) {
+        live_.jam(*jam, place());
+    } else if (const auto* request = c.get<LaunchRequest>()) {
+        if (request->pattern >= 0 && request->pattern < kMaxPatterns) launch(request->pattern);
+    }
+}
+
+// While a pattern plays in pattern mode a launch waits for the next pattern start.
+void Engine::launch(int pattern) {
+    if (clock_.state() != RunState::Stopped && replayer_.patternMode) {
+        queued_ = pattern;
+        replayer_.queuePattern(pattern);
+    } else {
+        selected_ = pattern;
+    }
 }
 
 Transport Engine::resolve(const Transport& host) const {
@@ -165,139 +172,152 @@ void Engine::follow(const Transport& t) {
     const double samplesPerBeat = sampleRate_ * 60.0 / t.bpm;
     const int ticksPerBeat = std::clamp(params.lpb, 1, 64) * 6;
     if (t.playing) {
-        panelMode_ = kPanelStop;
-        panelRestart_ = false;
+        panel_.mode = kPanelStop;
+        panel_.restart = false;
     }
-    const bool panel = panelMode_ != kPanelStop;
+    const bool panel = panel_.mode != kPanelStop;
+    const RunState run = clock_.state();
     if (params.sync == SyncMode::Free) {
         if (!t.playing && !panel) {
             stop();
-        } else if (run_ != RunState::Free || panelRestart_) {
+        } else if (run != RunState::Free || panel_.restart) {
             startFree(panel);
         }
     } else if (t.playing) {
         followHost(t, samplesPerBeat, ticksPerBeat);
     } else if (!panel) {
         stop();
-    } else if (run_ != RunState::PanelPlay || panelRestart_) {
+    } else if (run != RunState::PanelPlay || panel_.restart) {
         startPanel(samplesPerBeat, ticksPerBeat);
-    } else if (samplesPerBeat != grid_.samplesPerBeat || ticksPerBeat != grid_.ticksPerBeat) {
+    } else if (samplesPerBeat != clock_.grid().samplesPerBeat || ticksPerBeat != clock_.grid().ticksPerBeat) {
         // A new tempo or LPB carries on from the present beat; the panel has no other position.
-        const double beat = gridBeat();
-        const int64_t next =
-            ticksPerBeat == grid_.ticksPerBeat ? grid_.next : firstTickAt(beat, ticksPerBeat);
-        grid_ = Grid{sampleClock_, beat, samplesPerBeat, ticksPerBeat, next, grid_.patternMode};
+        clock_.retempo(sampleClock_, clock_.beat(sampleClock_), samplesPerBeat, ticksPerBeat);
     }
-    panelRestart_ = false;
+    panel_.restart = false;
 }
 
 void Engine::followHost(const Transport& t, double samplesPerBeat, int ticksPerBeat) {
     const double beat = t.ppq - (std::clamp(params.startBar, 1, 999) - 1) * 4.0;
     const bool patternMode = params.sync == SyncMode::Pattern;
     const double tolerance = 0.002 * t.bpm / 60.0;  // beats: 2 ms
-    if (run_ != RunState::FollowHost || patternMode != grid_.patternMode ||
-        ticksPerBeat != grid_.ticksPerBeat || std::abs(beat - gridBeat()) > tolerance) {
+    const TickClock::Grid& grid = clock_.grid();
+    if (clock_.state() != RunState::FollowHost || patternMode != grid.patternMode ||
+        ticksPerBeat != grid.ticksPerBeat || std::abs(beat - clock_.beat(sampleClock_)) > tolerance) {
         relocate(beat, samplesPerBeat, ticksPerBeat, patternMode);
-    } else if (samplesPerBeat != grid_.samplesPerBeat) {
-        grid_ = Grid{sampleClock_, beat, samplesPerBeat, ticksPerBeat, grid_.next, patternMode};
+    } else if (samplesPerBeat != grid.samplesPerBeat) {
+        clock_.retempo(sampleClock_, beat, samplesPerBeat, ticksPerBeat);
     }
 }
 
 void Engine::relocate(double beat, double samplesPerBeat, int ticksPerBeat, bool patternMode) {
     const int pattern = patternMode ? (queued_ >= 0 ? queued_ : selected_.load()) : 255;
-    allNotesOff();
-    resetSong(0, 0, patternMode, pattern);
-    grid_ =
-        Grid{sampleClock_, beat, samplesPerBeat, ticksPerBeat, firstTickAt(beat, ticksPerBeat), patternMode};
-    if (grid_.next > 0) chase(grid_.next);
-    land();
-    lastTick_ = dueSample(grid_.next - 1);
-    run_ = RunState::FollowHost;
+    midiOut_.allNotesOff(now_);
+    const int64_t ticks = clock_.followFrom(sampleClock_, beat, samplesPerBeat, ticksPerBeat, patternMode);
+    const Checkpoints::Timeline timeline{samplesPerBeat, ticksPerBeat, gridPhase(beat, samplesPerBeat),
+                                         patternMode,    pattern,      paula_.clock,
+                                         paula_.bits14};
+    const Checkpoints::Snapshot* from = checkpoints_.follow(timeline, ticks);
+    resetSong(0, 0, patternMode, pattern, from);
+    chase(from ? from->tick : 0, ticks);
+    paula_.land();
+    timelineEpoch_ = clock_.epoch();
+    timelineLive_ = replayer_.liveChanges();
 }
 
 void Engine::startPanel(double samplesPerBeat, int ticksPerBeat) {
-    const bool patternMode = panelMode_ == kPanelPlayPattern;
-    allNotesOff();
-    resetSong(panelPos_, panelRow_, patternMode, patternMode ? panelPattern_ : 255);
-    land();
-    grid_ = Grid{sampleClock_, 0.0, samplesPerBeat, ticksPerBeat, 0, patternMode};
-    lastTick_ = sampleClock_;
-    run_ = RunState::PanelPlay;
+    const bool patternMode = panel_.mode == kPanelPlayPattern;
+    midiOut_.allNotesOff(now_);
+    resetSong(panel_.pos, panel_.row, patternMode, patternMode ? panel_.pattern : 255);
+    paula_.land();
+    clock_.startPanel(sampleClock_, samplesPerBeat, ticksPerBeat, patternMode);
 }
 
 void Engine::startFree(bool fromPanel) {
-    const bool patternMode = fromPanel && panelMode_ == kPanelPlayPattern;
-    allNotesOff();
-    resetSong(fromPanel ? panelPos_ : 0, fromPanel ? panelRow_ : 0, patternMode,
-              patternMode ? panelPattern_ : 255);
-    land();
-    freeNext_ = sampleClock_ * paula_.clock;
-    lastTick_ = sampleClock_;
-    run_ = RunState::Free;
+    const bool patternMode = fromPanel && panel_.mode == kPanelPlayPattern;
+    midiOut_.allNotesOff(now_);
+    resetSong(fromPanel ? panel_.pos : 0, fromPanel ? panel_.row : 0, patternMode,
+              patternMode ? panel_.pattern : 255);
+    paula_.land();
+    clock_.startFree(sampleClock_);
 }
 
 void Engine::stop() {
-    if (run_ == RunState::Stopped) return;
-    run_ = RunState::Stopped;
-    allNotesOff();
-    for (PaulaVoice& v : paula_.voices) v.dmaActive = false;
-    land();
+    if (clock_.state() == RunState::Stopped) return;
+    clock_.stop();
+    midiOut_.allNotesOff(now_);
+    paula_.dmaOff(0xF);
+    paula_.land();
 }
 
-// Runs ticks 0..ticks-1 of the grid without sound; the last one spans up to now.
-void Engine::chase(int64_t ticks) {
-    chasing_ = true;
-    int64_t from = dueSample(0);
-    for (int64_t k = 0; k < ticks; ++k) {
+// Runs ticks first..ticks-1 of the grid without sound; the last one spans up
+// to now. A chase only finds where the song is: it says nothing on MIDI.
+void Engine::chase(int64_t first, int64_t ticks) {
+    int64_t from = clock_.dueSample(first);
+    for (int64_t k = first; k < ticks; ++k) {
+        if (replayer_.startsPattern()) checkpoints_.positionStart(k, replayer_, paula_, chip_);
         replayer_.tickReplayer();
-        const int64_t to = std::min(dueSample(k + 1), sampleClock_);
+        for (const TickEvent& e : replayer_.events()) {
+            if (const auto* start = std::get_if<PatternStart>(&e)) patternStarted(start->pattern);
+        }
+        const int64_t to = std::min(clock_.dueSample(k + 1), sampleClock_);
         for (int v = 0; v < kVoices; ++v) paula_.advanceSamples(v, to - from);
         from = to;
     }
-    chasing_ = false;
-}
-
-// A voice without DMA has nothing to say since the reset: it lands on silence.
-void Engine::land() {
-    for (PaulaVoice& v : paula_.voices) {
-        const double target = v.dmaActive ? v.level : 0.0;
-        if (target != v.blep.dc) v.blep.step(target - v.blep.dc, 0.0);
-        v.level = target;
-    }
-}
-
-double Engine::gridBeat() const {
-    return grid_.anchorBeat + double(sampleClock_ - grid_.anchorSample) / grid_.samplesPerBeat;
-}
-
-int64_t Engine::dueSample(int64_t tick) const {
-    const double beats = double(tick) / grid_.ticksPerBeat - grid_.anchorBeat;
-    return grid_.anchorSample + std::llround(beats * grid_.samplesPerBeat);
-}
-
-int64_t Engine::nextTickSample() const {
-    return run_ == RunState::Free ? ceilDiv(freeNext_, paula_.clock) : dueSample(grid_.next);
 }
 
 void Engine::fireTick() {
-    lastTick_ = sampleClock_ + now_;
-    if (run_ == RunState::Free) {
-        replayer_.tickReplayer();
-        freeNext_ += ciaTickUnits(sampleRate_, replayer_.bpm);
-    } else if (grid_.next++ >= 0) {
-        replayer_.tickReplayer();
-    } else {
-        return;  // the song waits for its start
+    const int64_t tick = clock_.grid().next;
+    if (!clock_.fire(sampleClock_ + now_)) return;  // the song waits for its start
+    if (checkpoints_.recording()) followTimeline(tick);
+    replayer_.tickReplayer();
+    clock_.ticked(replayer_.bpm);
+    takeTickEvents();
+    live_.countGates();
+    midiOut_.process(params, replayer_, now_);
+}
+
+// Before each tick of playback: while it has been the song's own since the
+// last relocation, a position start leaves a snapshot for later relocations.
+void Engine::followTimeline(int64_t tick) {
+    if (clock_.state() != RunState::FollowHost || clock_.epoch() != timelineEpoch_ ||
+        replayer_.liveChanges() != timelineLive_) {
+        checkpoints_.leave(tick);
+    } else if (replayer_.startsPattern()) {
+        checkpoints_.positionStart(tick, replayer_, paula_, chip_);
     }
-    countGates();
-    midiControllers();
+}
+
+// Live notes are not echoed on MIDI.
+void Engine::takeTickEvents() {
+    for (const TickEvent& e : replayer_.events()) {
+        if (const auto* trig = std::get_if<TrigEvent>(&e)) {
+            if (!trig->jamTrigger) midiOut_.trigger(*trig, params, now_);
+        } else if (const auto* cut = std::get_if<NoteCut>(&e)) {
+            midiOut_.takeover(cut->track, now_);
+        } else if (const auto* start = std::get_if<PatternStart>(&e)) {
+            patternStarted(start->pattern);
+        }
+    }
+}
+
+// In pattern mode the pattern that starts becomes the selected one; in
+// PATTERN sync it is also recorded, so the order list shows what played.
+void Engine::patternStarted(int pattern) {
+    if (!replayer_.patternMode) return;
+    selected_ = pattern;
+    queued_ = -1;
+    if (params.sync == SyncMode::Pattern && recorder_.recordsPatterns())
+        recorder_.publish(patternEntry(pattern));
 }
 
 double Engine::tickLength() const {
-    if (run_ == RunState::Free || (run_ == RunState::Stopped && params.sync == SyncMode::Free)) {
-        return double(ciaTickUnits(sampleRate_, replayer_.bpm)) / double(paula_.clock);
-    }
-    return grid_.samplesPerBeat / grid_.ticksPerBeat;
+    return clock_.tickLength(replayer_.bpm, params.sync == SyncMode::Free);
+}
+
+TickPlace Engine::place() const {
+    const RunState run = clock_.state();
+    return TickPlace{now_,         sampleClock_ + now_, run != RunState::Stopped, clock_.ticking(),
+                     tickLength(), clock_.lastTick()};
 }
 
 // From event to event: a due MIDI event comes first, then a tick, then a
@@ -308,30 +328,77 @@ void Engine::runEvents(int count, float* const* outputs, const MidiEv* midi, int
     int done = 0;
     while (done < count) {
         now_ = done;
-        const bool running = run_ != RunState::Stopped;
+        const bool running = clock_.state() != RunState::Stopped;
         if (next < midiCount && midiAt(next) <= done) {
-            handleMidi(midi[next++]);
-            midiControllers();
+            const MidiOutcome outcome = live_.process(midi[next++], place());
+            if (outcome.pattern >= 0) launch(outcome.pattern);
+            if (outcome.played) recordNote(outcome.note);
+            midiOut_.process(params, replayer_, now_);
             continue;
         }
-        if (running && nextTickSample() - sampleClock_ <= done) {
+        if (running && clock_.nextTick() - sampleClock_ <= done) {
             fireTick();
             continue;
         }
         int64_t until = next < midiCount ? midiAt(next) : count;
-        if (running) until = std::min(until, nextTickSample() - sampleClock_);
-        for (int t = 0; t < kTracks; ++t) {
-            const int64_t end = live_[size_t(t)].gateEnd;
-            if (end < 0) continue;
-            if (end - sampleClock_ <= done) {
-                endGate(t);
-            } else {
-                until = std::min(until, end - sampleClock_);
-            }
+        if (running) until = std::min(until, clock_.nextTick() - sampleClock_);
+        live_.endGatesDue(sampleClock_ + done);
+        if (const int64_t gateEnd = live_.nextGateEnd(); gateEnd >= 0) {
+            until = std::min(until, gateEnd - sampleClock_);
         }
         renderStretch(done, int(until - done), outputs);
         done = int(until);
     }
+}
+
+bool Engine::ledNow() const {
+    switch (params.led) {
+        case LedMode::On:
+            return true;
+        case LedMode::Off:
+            return false;
+        case LedMode::Song:
+            break;
+    }
+    return replayer_.ledFilter;
+}
+
+void Engine::renderStretch(int from, int n, float* const* outputs) {
+    const bool led = ledNow();
+    std::array<const float*, kTracks> tracks{};
+    for (int t = 0; t < kTracks; ++t) tracks[size_t(t)] = trackBuffers_[size_t(t)].data();
+    while (n > 0) {
+        const int m = std::min(n, maxBlock_);
+        std::array<int32_t, kTracks> idle{};
+        for (int t = 0; t < kTracks; ++t)
+            idle[size_t(t)] = paula_.render(t, trackBuffers_[size_t(t)].data(), m);
+        scopes_.process(tracks, m);
+        midiOut_.endIdleNotes(idle, from);
+        mixer_.process(tracks, m, outputs, from, led);
+        from += m;
+        n -= m;
+    }
+}
+
+void Engine::publishMeters(const Transport& t) {
+    Meters& m = meters_.back();
+    m.playing = clock_.state() != RunState::Stopped;
+    m.pos = replayer_.shownPos;
+    m.pattern = replayer_.shownPattern;
+    m.row = replayer_.shownRow;
+    m.tick = replayer_.tick;
+    m.speed = int32_t(replayer_.speed);
+    scopes_.publish(m);
+    m.sampleClock = sampleClock_;
+    m.patternSync = params.sync == SyncMode::Pattern;
+    m.selected = selected_;
+    m.queued = queued_;
+    m.slice = live_.slice();
+    m.sliceHits = live_.sliceHits();
+    const bool synced = params.sync != SyncMode::Free;
+    m.bpm = synced ? t.bpm : double(replayer_.bpm);
+    m.lpb = synced ? params.lpb : 4;
+    meters_.publish();
 }
 
 }  // namespace vk77

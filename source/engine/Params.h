@@ -22,7 +22,6 @@ struct Params {
     bool ntsc = false;
     bool measured = true;  // MEASURED voicing, else SCHEMATIC
     bool pcStereo = false;
-    double separation = 1.0;
     int lpb = 4;                                     // rows per beat
     std::array<uint8_t, kTracks> route{1, 1, 1, 1};  // bit b sends the track to bus b + 1
     std::array<bool, kTracks> mute{};

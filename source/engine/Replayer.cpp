@@ -1,3 +1,19 @@
+// The replayer: ProTracker 2.3's tick routine, one tick per call.
+//
+// A tick is either a row tick, on which each channel reads its cell of the
+// row (playVoice) and then runs the row's effects, or an effect tick, on which
+// the running effects advance (chkefx2). The order of operations within a
+// tick, the 16-bit period arithmetic, the clamps at the period table's ends and the table
+// look-ups past a row's end all follow ProTracker, because songs depend on
+// them. Notes are triggered by switching a voice's DMA off, writing its start,
+// length and period, and switching all of the row's voices back on together
+// (dmaConTemp); the loop registers are written right after, so a sample's
+// first pass plays from its start and every later pass plays its loop.
+//
+// Position changes (Bxx, Dxx, E6x loops, EEx delays) are gathered during the
+// row and take effect at the end of the tick. Triggers, note cuts and pattern
+// starts are collected in `events_` for the engine, which acts on them once
+// the tick is done: the replayer never calls out in the middle of a tick.
 #include "engine/Replayer.h"
 
 #include <algorithm>
@@ -95,6 +111,7 @@ void Replayer::reset(int position, int startRow, bool inPatternMode, int startPa
 }
 
 void Replayer::tickReplayer() {
+    events_.clear();
     if (stopped) return;
     synth->clockFlush(*this);
     if (pendingBpm != -1) {
@@ -135,7 +152,7 @@ void Replayer::rowTick() {
             if (patternMode && pendingPattern >= 0 && pendingPattern < kMaxPatterns) pattern = pendingPattern;
             pendingPattern = -1;
             newPattern = false;
-            if (onPattern) onPattern(pattern);
+            events_.push(PatternStart{pattern});
         }
         dmaConTemp = 0;
         shownPos = pos;
@@ -173,7 +190,7 @@ void Replayer::setSlot(Channel& ch, int slot) {
     const int t = ch.track;
     ch.sample = uint8_t(s);
     const SampleHdr& hdr = song->samples[s];
-    ch.volume = int8_t(std::min<int>(hdr.volume, 64));
+    ch.volume = int8_t(std::min<int>(hdr.volume, kFullVolume));
     if (song->synths[s].active) {
         slotKind[t] = 1;
         synthSlot[t] = uint8_t(s);
@@ -271,7 +288,7 @@ void Replayer::trig(Channel& ch) {
         synth->noteOn(*this, t, song->synths[synthSlot[t]], index + 25);
         if (command(ch) == 9) synth->waveOffset(*this, t, uint8_t(param(ch)));
     }
-    if (onTrig) onTrig(TrigEvent{t, ch.period, ch.sample, ch.volume, jamTrigger});
+    events_.push(TrigEvent{t, ch.period, ch.sample, ch.volume, jamTrigger});
 }
 
 void Replayer::sampleOffsetBy(Channel& ch, uint8_t offset) {
@@ -301,7 +318,7 @@ void Replayer::checkMoreEffects(Channel& ch) {
             posJump = true;
             break;
         case 0xC:
-            ch.volume = int8_t(std::min(p, 64));
+            ch.volume = int8_t(std::min(p, kFullVolume));
             break;
         case 0xD: {
             const int target = (p >> 4) * 10 + (p & 15);
@@ -401,14 +418,14 @@ void Replayer::arpeggio(Channel& ch) {
 
 void Replayer::portaUp(Channel& ch, int amount) {
     int p = int16_t(ch.period - amount);
-    if ((p & 0xFFF) <= 112) p = (p & 0xF000) | 113;
+    if ((p & 0xFFF) < kPeriodFloor) p = (p & 0xF000) | kPeriodFloor;
     ch.period = int16_t(p);
     writePeriod(ch, p & 0xFFF);
 }
 
 void Replayer::portaDown(Channel& ch, int amount) {
     int p = int16_t(ch.period + amount);
-    if ((p & 0xFFF) >= 857) p = (p & 0xF000) | 856;
+    if ((p & 0xFFF) > kPeriodCeiling) p = (p & 0xF000) | kPeriodCeiling;
     ch.period = int16_t(p);
     writePeriod(ch, p & 0xFFF);
 }
@@ -449,15 +466,15 @@ void Replayer::vibrato(Channel& ch) {
 void Replayer::tremolo(Channel& ch) {
     const int amplitude = waveAmplitude((ch.waveControl >> 4) & 3, ch.tremoloPos, ch.vibratoPos);
     const int delta = ((ch.tremoloCmd & 15) * amplitude) >> 6;
-    writeVolume(ch,
-                (ch.tremoloPos & 0x80) ? std::max(ch.volume - delta, 0) : std::min(ch.volume + delta, 64));
+    writeVolume(ch, (ch.tremoloPos & 0x80) ? std::max(ch.volume - delta, 0)
+                                           : std::min(ch.volume + delta, kFullVolume));
     ch.tremoloPos = uint8_t(ch.tremoloPos + (ch.tremoloCmd >> 4) * 4);
 }
 
 void Replayer::volumeSlide(Channel& ch) {
     const int p = param(ch);
     if (p >> 4) {
-        ch.volume = int8_t(std::min(ch.volume + (p >> 4), 64));
+        ch.volume = int8_t(std::min(ch.volume + (p >> 4), kFullVolume));
     } else {
         ch.volume = int8_t(std::max(ch.volume - (p & 15), 0));
     }
@@ -476,10 +493,7 @@ void Replayer::invertLoop(Channel& ch, int speed) {
     ch.waveStart = next;
     // The silent region and the synth buffers are shared by every voice: only sample data is inverted.
     if (uint32_t(next) >= kSilentAddress) return;
-    const uint32_t a = uint32_t(next) & chip->mask;
-    chip->chip[a] = int8_t(~chip->chip[a]);
-    chip->chipLo[a] = int8_t(-chip->chipLo[a]);
-    chipDirty = true;
+    chip->invert(uint32_t(next));
 }
 
 void Replayer::patternLoop(Channel& ch, int count) {
@@ -527,7 +541,7 @@ void Replayer::E_Commands(Channel& ch) {
             if (x != 0 && tick % x == 0 && !(tick == 0 && ch.note != 0)) doRetrg(ch);
             break;
         case 0xA:
-            if (tick == 0) ch.volume = int8_t(std::min(ch.volume + x, 64));
+            if (tick == 0) ch.volume = int8_t(std::min(ch.volume + x, kFullVolume));
             break;
         case 0xB:
             if (tick == 0) ch.volume = int8_t(std::max(ch.volume - x, 0));
@@ -535,7 +549,7 @@ void Replayer::E_Commands(Channel& ch) {
         case 0xC:
             if (tick == x) {
                 ch.volume = 0;
-                if (onCut) onCut(ch.track);
+                events_.push(NoteCut{ch.track});
             }
             break;
         case 0xD:
@@ -566,7 +580,10 @@ void Replayer::doRetrg(Channel& ch) {
     trig(ch);
 }
 
-void Replayer::jam(int track, int period, int slot, int volume, int32_t offset) {
+void Replayer::jam(int track, int period, int slot, int volume, int32_t offset, double tickPhase) {
+    ++liveChanges_;
+    events_.clear();
+    jamPhase = tickPhase;
     Channel& ch = channels[track];
     ch.note = uint16_t(std::clamp(period, 0, 0xFFF));
     ch.cmd = 0;
@@ -595,7 +612,7 @@ void Replayer::jam(int track, int period, int slot, int volume, int32_t offset) 
     const uint16_t rowDma = dmaConTemp;
     dmaConTemp = 0;
     setPeriod(ch);
-    ch.volume = int8_t(volume < 0 ? ch.volume : std::min(volume, 64));
+    ch.volume = int8_t(volume < 0 ? ch.volume : std::min(volume, kFullVolume));
     writeVolume(ch, ch.volume);
     paula->dmaOn(ch.dmaBit);
     writeLoop(ch);
@@ -604,13 +621,29 @@ void Replayer::jam(int track, int period, int slot, int volume, int32_t offset) 
     if (isSynth(ch)) synth->liveNote(*this, track);
 }
 
+void Replayer::queuePattern(int p) {
+    pendingPattern = int8_t(p);
+    ++liveChanges_;
+}
+
+void Replayer::silenceTrack(int track) {
+    ++liveChanges_;
+    channels[track].volume = 0;
+    paula->voices[track].volume = 0;
+}
+
+void Replayer::noteOff(int track) {
+    silenceTrack(track);
+    trackVolume[track] = 0;
+}
+
 void Replayer::writePeriod(const Channel& ch, int period) {
     trackPeriod[ch.track] = int16_t(period);
-    voiceOf(ch).period = period == 0 ? 65536 : std::max(period, 113);
+    voiceOf(ch).period = period == 0 ? 65536 : std::max(period, kPeriodFloor);
 }
 
 void Replayer::writeVolume(const Channel& ch, int volume) {
-    const int v = std::min(volume & 0x7F, 64);
+    const int v = std::min(volume & 0x7F, kFullVolume);
     trackVolume[ch.track] = int16_t(v);
     voiceOf(ch).volume = uint16_t(v);
 }

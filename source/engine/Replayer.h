@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <variant>
 
 #include "chip/ChipRam.h"
 #include "chip/Paula.h"
@@ -21,6 +21,38 @@ struct TrigEvent {
     int slot = 0;  // 0-based
     int volume = 0;
     bool jamTrigger = false;  // a live note rather than the song
+};
+
+// An ECx note cut.
+struct NoteCut {
+    int track = 0;
+};
+
+// A new pattern begins with this row.
+struct PatternStart {
+    int pattern = 0;
+};
+
+using TickEvent = std::variant<TrigEvent, NoteCut, PatternStart>;
+
+// What the last tick or live note did beyond the voices' registers, in the
+// order it happened, for the engine to act on once the tick is done. A tick
+// triggers and cuts each track at most once and starts at most one pattern.
+class TickEvents {
+public:
+    static constexpr int kCapacity = 2 * kTracks + 1;
+
+    void clear() { count_ = 0; }
+    void push(const TickEvent& e) {
+        if (count_ < kCapacity) items_[size_t(count_++)] = e;
+    }
+    const TickEvent* begin() const { return items_.data(); }
+    const TickEvent* end() const { return items_.data() + count_; }
+    int size() const { return count_; }
+
+private:
+    std::array<TickEvent, kCapacity> items_{};
+    int count_ = 0;
 };
 
 // The per-track synth voices as the replayer drives them. Every hook does
@@ -71,10 +103,6 @@ struct Replayer {
     ChipRam* chip = nullptr;
     SynthHooks* synth = nullptr;  // never null; wire() installs the silent hooks
 
-    std::function<void(const TrigEvent&)> onTrig;
-    std::function<void(int track)> onCut;
-    std::function<void(int pattern)> onPattern;
-
     std::array<Channel, kTracks> channels{};
 
     int32_t tick = 0;
@@ -95,10 +123,9 @@ struct Replayer {
     uint8_t pattDelTime = 0;
     uint8_t pattDelTime2 = 0;
     uint16_t dmaConTemp = 0;
-    bool chipDirty = false;  // the invert loop has changed ChipRam
     bool jamTrigger = false;
-    // How far into the present tick (0..1) a live note started: a clocked
-    // synth starts its frames there so that they stay on the tick grid.
+    // How far into the present tick (0..1) the last live note started: a
+    // clocked synth starts its frames there so that they stay on the tick grid.
     double jamPhase = 0.0;
     int16_t shownPos = 0;  // the row now playing, copied at each row start
     int8_t shownPattern = 0;
@@ -116,8 +143,27 @@ struct Replayer {
     void reset(int position, int startRow, bool inPatternMode, int startPattern);
 
     void tickReplayer();
-    // A live note: `period` 0 sets up the slot only, `volume` < 0 keeps the slot's, `offset` in bytes.
-    void jam(int track, int period, int slot, int volume, int32_t offset);
+    // A live note: `period` 0 sets up the slot only, `volume` < 0 keeps the
+    // slot's, `offset` in bytes; `tickPhase` is how far into the present tick
+    // (0..1) it falls.
+    void jam(int track, int period, int slot, int volume, int32_t offset, double tickPhase);
+    // The events of the last tickReplayer or jam.
+    const TickEvents& events() const { return events_; }
+
+    // The next tick is the row tick on which a new pattern begins: a position start.
+    bool startsPattern() const {
+        return !stopped && newPattern && pattDelTime2 == 0 && uint32_t(tick + 1) >= speed;
+    }
+
+    // In pattern mode, the pattern that follows at the next pattern start.
+    void queuePattern(int p);
+    // A live note's gate has ended: the channel and its voice fall silent.
+    void silenceTrack(int track);
+    // The panel's note-off: as silenceTrack, and the track's volume reads 0.
+    void noteOff(int track);
+    // How many times live notes and launches have changed playback from
+    // outside the song: while it stays the same, the song alone has played.
+    uint64_t liveChanges() const { return liveChanges_; }
 
     // ProTracker's routines, one channel each.
     void playVoice(Channel& ch);
@@ -149,6 +195,9 @@ private:
     void volumeSlide(Channel& ch);
     void invertLoop(Channel& ch, int speed);
     bool isSynth(const Channel& ch) const { return slotKind[ch.track] == 1; }
+
+    TickEvents events_;
+    uint64_t liveChanges_ = 0;
 };
 
 }  // namespace vk77

@@ -83,6 +83,18 @@ ModTag modTag(std::string_view tag) {
     return patternTag(tag);
 }
 
+uint64_t modCellOffset(const ModLayout& layout, int pattern, int row, int channel) {
+    using namespace modfile;
+    if (layout.paired) {
+        const uint64_t block = uint64_t(2 * pattern + (channel >= kTracks ? 1 : 0));
+        return layout.patternOffset + block * kPatternBytes +
+               uint64_t(row * kTracks + channel % kTracks) * kCellBytes;
+    }
+    return layout.patternOffset +
+           (uint64_t(pattern) * kCellsPerPattern + uint64_t(row) * kTracks) * uint64_t(layout.channels) +
+           uint64_t(channel) * kCellBytes;
+}
+
 ModLayout modLayout(const uint8_t* data, size_t size) {
     using namespace modfile;
     ModLayout layout;

@@ -38,4 +38,8 @@ ModTag modTag(std::string_view tag);
 // Fills every field but `error` as far as the probe got.
 ModLayout modLayout(const uint8_t* data, size_t size);
 
+// Where channel `channel`'s cell of `row` in song pattern `pattern` lies in a
+// usable image of that layout.
+uint64_t modCellOffset(const ModLayout& layout, int pattern, int row, int channel);
+
 }  // namespace vk77

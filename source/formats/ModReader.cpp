@@ -40,22 +40,6 @@ SampleHdr readHeader(const uint8_t* h) {
     return hdr;
 }
 
-void repairEffects(std::vector<Note>& cells, ModGroup group) {
-    for (Note& n : cells) {
-        if (group == ModGroup::StarTrekker) {
-            // StarTrekker's Fxx sets only the speed, and it has no extended commands.
-            if (n.cmd == 15 && n.param >= 32) n.param = 31;
-            if (n.cmd == 14) n.cmd = n.param = 0;
-        } else if (group == ModGroup::NoiseTracker) {
-            // NoiseTracker breaks to row 0 whatever the parameter, ignores F00, and
-            // never had E8x or EFx, which ProTracker would play as something else.
-            if (n.cmd == 13) n.param = 0;
-            if (n.cmd == 15 && n.param == 0) n.cmd = 0;
-            if (n.cmd == 14 && (n.param >> 4 == 8 || n.param >> 4 == 15)) n.cmd = n.param = 0;
-        }
-    }
-}
-
 // Keeps the model's loop invariants and ProTracker's idle-loop silence.
 void repairSlot(SampleHdr& hdr, int8_t* region) {
     hdr.volume = std::min<uint8_t>(hdr.volume, 64);
@@ -74,13 +58,27 @@ void repairSlot(SampleHdr& hdr, int8_t* region) {
 
 }  // namespace
 
+void repairEffect(Note& n, ModGroup group) {
+    if (group == ModGroup::StarTrekker) {
+        // StarTrekker's Fxx sets only the speed, and it has no extended commands.
+        if (n.cmd == 15 && n.param >= 32) n.param = 31;
+        if (n.cmd == 14) n.cmd = n.param = 0;
+    } else if (group == ModGroup::NoiseTracker) {
+        // NoiseTracker breaks to row 0 whatever the parameter, ignores F00, and
+        // never had E8x or EFx, which ProTracker would play as something else.
+        if (n.cmd == 13) n.param = 0;
+        if (n.cmd == 15 && n.param == 0) n.cmd = 0;
+        if (n.cmd == 14 && (n.param >> 4 == 8 || n.param >> 4 == 15)) n.cmd = n.param = 0;
+    }
+}
+
 std::string loadMod(const uint8_t* data, size_t size, Module& song) {
     if (size < kSmallestMod) return "file too small for a 31-sample MOD";
     const std::string tag(reinterpret_cast<const char*>(data + kTagOffset), kTagBytes);
     const ModGroup group = modTag(tag).group;
     if (group == ModGroup::None) return "unsupported module ID '" + tag + "' (needs the channel picker)";
 
-    song = Module{};
+    clearSong(song);
     song.tag = tag;
     song.name = fieldName(data, kNameBytes);
     for (int s = 0; s < kSlots; ++s) song.samples[s] = readHeader(data + slotHeaderOffset(s));
@@ -98,7 +96,7 @@ std::string loadMod(const uint8_t* data, size_t size, Module& song) {
 
     for (int c = 0; c < song.numPatterns * kCellsPerPattern; ++c)
         song.patterns[size_t(c)] = unpackCell(data + kPatternsOffset + size_t(c) * kCellBytes);
-    repairEffects(song.patterns, group);
+    for (Note& n : song.patterns) repairEffect(n, group);
 
     // A file that ends early leaves the missing sample data silent.
     for (int s = 0; s < kSlots; ++s) {

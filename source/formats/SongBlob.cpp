@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "formats/ChannelPick.h"
 #include "formats/ModFormat.h"
 #include "formats/ModLayout.h"
 #include "formats/ModReader.h"
@@ -155,10 +156,13 @@ std::string peelChunks(ByteSpan blob, Chunks& chunks) {
 }
 
 // Four-channel images that loadMod refuses (tags it does not know, such as
-// FA04, or files holding only the patterns the song plays) are the channel
-// picker's to rebuild into a standard image. Until it is here, the refusal stands.
-std::string loadThroughPicker(ByteSpan, const std::string& refusal, Module&) {
-    return refusal;
+// FA04, or files holding only the patterns the song plays) are rebuilt as a
+// standard image by the channel picker; its own refusal would explain less
+// than loadMod's.
+std::string loadThroughPicker(ByteSpan image, const std::string& refusal, Module& song) {
+    std::vector<uint8_t> rebuilt;
+    if (!pickChannels(image.data(), image.size(), ChannelPick{}, rebuilt).empty()) return refusal;
+    return loadMod(rebuilt.data(), rebuilt.size(), song);
 }
 
 std::string loadImage(ByteSpan image, Module& song) {

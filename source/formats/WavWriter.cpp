@@ -30,12 +30,17 @@ int bytesPerSample(WavFormat format) {
     return format == WavFormat::Pcm16 ? 2 : 4;
 }
 
-// Rounds half away from zero, as lround does, without its call: the float
-// product is exact in double, so adding a half there is exact too.
-int16_t pcm16(float s) {
-    const float clipped = std::clamp(std::isfinite(s) ? s : 0.0f, -1.0f, 1.0f);
-    const double scaled = clipped * 32767.0f;
-    return int16_t(scaled >= 0.0 ? int(scaled + 0.5) : int(scaled - 0.5));
+// Clips to -1..1 (anything not finite is silence) and rounds half away from
+// zero, as lround would, in steps the compiler can run on many samples at
+// once: a float minus its truncation is exact, so the half is found exactly.
+void toPcm16(const float* in, int16_t* out, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const float finite = std::isfinite(in[i]) ? in[i] : 0.0f;
+        const float scaled = std::min(std::max(finite, -1.0f), 1.0f) * 32767.0f;
+        const int whole = int(scaled);
+        const float fraction = scaled - float(whole);
+        out[i] = int16_t(whole + (fraction >= 0.5f ? 1 : 0) - (fraction <= -0.5f ? 1 : 0));
+    }
 }
 
 }  // namespace
@@ -81,7 +86,7 @@ void WavStream::write(const float* interleaved, size_t count) {
     size_t size = count * sizeof(float);
     if (format_ == WavFormat::Pcm16) {
         pcm_.resize(count);
-        for (size_t i = 0; i < count; ++i) pcm_[i] = pcm16(interleaved[i]);
+        toPcm16(interleaved, pcm_.data(), count);
         bytes = pcm_.data();
         size = count * sizeof(int16_t);
     }

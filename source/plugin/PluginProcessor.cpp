@@ -1,7 +1,8 @@
 #include "plugin/PluginProcessor.h"
 
-#include <new>
+#include <cstring>
 #include <thread>
+#include <utility>
 
 #include "editor/PluginEditor.h"
 
@@ -11,7 +12,7 @@ namespace {
 constexpr int kTimerMs = 33;
 constexpr int kClipboardTries = 5;
 constexpr int kClipboardRetryMs = 10;
-constexpr std::align_val_t kEngineAlignment{64};
+constexpr size_t kWindowDeltaLimit = 512;  // a window that takes none for this long starts over
 
 juce::PropertiesFile::Options settingsOptions() {
     juce::PropertiesFile::Options o;
@@ -52,11 +53,6 @@ juce::AudioProcessor::BusesProperties VelkorAudioProcessor::busLayout() {
     return buses;
 }
 
-void VelkorAudioProcessor::EngineDeleter::operator()(Engine* e) const {
-    e->~Engine();
-    ::operator delete(e, kEngineAlignment);
-}
-
 int VelkorAudioProcessor::versionNumber() {
     const int code = JucePlugin_VersionCode;
     return ((code >> 16) & 0xff) * 10000 + ((code >> 8) & 0xff) * 100 + (code & 0xff);
@@ -66,10 +62,8 @@ VelkorAudioProcessor::VelkorAudioProcessor()
     : juce::AudioProcessor(busLayout()),
       tree_(*this, nullptr, "Velkor77", createParameterLayout()),
       paramReader_(tree_),
-      engine_(new (::operator new(sizeof(Engine), kEngineAlignment)) Engine),
       settings_(std::make_unique<juce::PropertiesFile>(settingsOptions())) {
     installDocumentHooks();
-    engine_->wire();
     engine_->setSong(document_.song);
 
     const juce::File dir = getLogDirectory();
@@ -92,8 +86,7 @@ VelkorAudioProcessor::~VelkorAudioProcessor() {
 void VelkorAudioProcessor::installDocumentHooks() {
     document_.clipboardWrite = writeClipboard;
     document_.clipboardRead = readClipboard;
-    document_.commandRing = &engine_->commandRing();
-    document_.returnRing = &engine_->returnRing();
+    document_.link.connect(&engine_->commandRing(), &engine_->returnRing());
 }
 
 juce::File VelkorAudioProcessor::getLogDirectory() {
@@ -124,6 +117,14 @@ void VelkorAudioProcessor::songChanged(int selectedPattern) {
     {
         const std::lock_guard<std::mutex> lock(documentLock_);
         engine_->setSong(document_.song);
+        // The new song comes with a fresh cursor: recording is off until armed again.
+        document_.sendCursor();
+        // Notes recorded into the old song have no place in the new one.
+        RecordedNote stale;
+        while (engine_->recordedNotes().pop(stale)) {
+        }
+        recording_ = LiveRecording{};
+        windowDeltas_.clear();
     }
     if (selectedPattern >= 0 && selectedPattern < kMaxPatterns) engine_->selectPattern(selectedPattern);
     suspendProcessing(false);
@@ -152,13 +153,62 @@ juce::String VelkorAudioProcessor::editSong(const juce::String& op, juce::String
     return juce::String(message);
 }
 
+int32_t VelkorAudioProcessor::queryIAudioProcessor(const Steinberg::TUID iid, void** obj) {
+    return panelOps_.queryInterface(iid, obj);
+}
+
+int32_t VelkorAudioProcessor::PanelOps::queryInterface(const char* iid, void** obj) {
+    constexpr int32_t kOk = 0, kNoInterface = -1;
+    const bool ours = std::memcmp(iid, kIid, sizeof kIid) == 0;
+    *obj = ours ? static_cast<PanelOpInterface*>(this) : nullptr;
+    return ours ? kOk : kNoInterface;
+}
+
+int32_t VelkorAudioProcessor::PanelOps::runOp(const char* op, char* message, int32_t size) {
+    juce::String delta;
+    const juce::String refused = processor_.editSong(juce::String::fromUTF8(op), delta);
+    if (refused.isEmpty()) return 0;
+    if (size > 0) refused.copyToUTF8(message, size_t(size));
+    return 1;
+}
+
+std::vector<std::string> VelkorAudioProcessor::takeWindowDeltas() {
+    const std::lock_guard<std::mutex> lock(documentLock_);
+    return std::exchange(windowDeltas_, {});
+}
+
+void VelkorAudioProcessor::dropWindowDeltas() {
+    const std::lock_guard<std::mutex> lock(documentLock_);
+    windowDeltas_.clear();
+}
+
 void VelkorAudioProcessor::timerCallback() {
     {
         const std::lock_guard<std::mutex> lock(documentLock_);
-        document_.freeReturned();
-        document_.flushOverflow();
+        document_.link.freeReturned();
+        document_.link.flushOverflow();
+        std::string delta;
+        document_.forwardImportReport(&delta);
+        keepForWindow(std::move(delta));
+        writeRecordedNotes();
     }
     logMidiDrops();
+}
+
+// Each entry the engine recorded becomes one step of its own, so each can be undone alone.
+void VelkorAudioProcessor::writeRecordedNotes() {
+    RecordedNote entry;
+    while (engine_->recordedNotes().pop(entry)) {
+        std::string delta;
+        recording_.write(document_, entry, &delta);
+        keepForWindow(std::move(delta));
+    }
+}
+
+void VelkorAudioProcessor::keepForWindow(std::string&& delta) {
+    if (delta.empty() || getActiveEditor() == nullptr) return;
+    windowDeltas_.push_back(std::move(delta));
+    if (windowDeltas_.size() > kWindowDeltaLimit) windowDeltas_.clear();
 }
 
 void VelkorAudioProcessor::logMidiDrops() {

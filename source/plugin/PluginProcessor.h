@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "document/LiveRecording.h"
 #include "engine/Engine.h"
 #include "engine/Params.h"
 #include "plugin/MidiOutBuffer.h"
+#include "plugin/PanelOpInterface.h"
 #include "plugin/PluginParameters.h"
 
 namespace vk77 {
@@ -21,7 +23,9 @@ namespace vk77 {
 constexpr int kLatencySamples = 16;  // the band-limited step's delay
 constexpr int kExpectedVersion = 801;
 
-class VelkorAudioProcessor : public juce::AudioProcessor, private juce::Timer {
+class VelkorAudioProcessor : public juce::AudioProcessor,
+                             public juce::VST3ClientExtensions,
+                             private juce::Timer {
 public:
     VelkorAudioProcessor();
     ~VelkorAudioProcessor() override;
@@ -52,6 +56,10 @@ public:
     const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
 
+    // A VST3 host may ask for the panel's operations (PanelOpInterface.h).
+    juce::VST3ClientExtensions* getVST3ClientExtensions() override { return this; }
+    int32_t queryIAudioProcessor(const Steinberg::TUID iid, void** obj) override;
+
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
@@ -73,17 +81,40 @@ public:
     int songForPage(juce::String& snapshot, juce::String& safetyReport);
     juce::String ptSafeReport();
     juce::String editSong(const juce::String& op, juce::String& delta);
+    // Runs `work(document)` under the document lock, for the window's file
+    // actions; no page call may be made inside.
+    template <class Work>
+    decltype(auto) withDocument(Work&& work) {
+        const std::lock_guard<std::mutex> lock(documentLock_);
+        return work(document_);
+    }
+    // The board plays 14-bit samples (its Paula bits parameter rounds to 1).
+    bool paulaBits14() const { return paramReader_.bits14(); }
     int songGeneration() const { return songGeneration_.load(); }
     double hostPpq() const { return hostPpq_.load(std::memory_order_relaxed); }
+    // The deltas of the steps the timer committed (recorded notes, an import
+    // report) while a window was open, oldest first; taking them empties the list.
+    std::vector<std::string> takeWindowDeltas();
+    void dropWindowDeltas();
     bool readMeters(Meters& out) { return engine_->readMeters(out); }
 
     // Message thread, every 33 ms; tests run it between blocks.
     void timerCallback() override;
 
 private:
-    struct EngineDeleter {
-        void operator()(Engine* e) const;
+    // Lives as long as the processor, so references are not counted.
+    class PanelOps final : public PanelOpInterface {
+    public:
+        explicit PanelOps(VelkorAudioProcessor& processor) : processor_(processor) {}
+        int32_t queryInterface(const char* iid, void** obj) override;
+        uint32_t addRef() override { return 1; }
+        uint32_t release() override { return 1; }
+        int32_t runOp(const char* op, char* message, int32_t size) override;
+
+    private:
+        VelkorAudioProcessor& processor_;
     };
+
     struct Piece {
         int start = 0;  // sample within the host block
         int count = 0;
@@ -103,12 +134,17 @@ private:
     bool restoreParameters(const juce::XmlElement& root, int& count, juce::StringArray& dropped);
     juce::String restoreSong(const juce::XmlElement& root);
     void installDocumentHooks();
+    // Both with the document lock held.
+    void writeRecordedNotes();
+    void keepForWindow(std::string&& delta);
 
     juce::AudioProcessorValueTreeState tree_;
     ParamReader paramReader_;
-    std::unique_ptr<Engine, EngineDeleter> engine_;
+    std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();
     Document document_;
-    std::mutex documentLock_;  // every use of document_ holds it
+    std::mutex documentLock_;                // every use of document_ holds it
+    LiveRecording recording_;                // under documentLock_
+    std::vector<std::string> windowDeltas_;  // under documentLock_
 
     bool prepared_ = false;
     int blockSize_ = 32;  // the largest piece the engine is prepared for
@@ -127,6 +163,7 @@ private:
     std::unique_ptr<juce::FileLogger> log_;
     std::unique_ptr<juce::PropertiesFile> settings_;
     std::atomic<int> songGeneration_{0};
+    PanelOps panelOps_{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelkorAudioProcessor)
 };

@@ -22,6 +22,8 @@ void VelkorAudioProcessor::getStateInformation(juce::MemoryBlock& destData) {
         std::vector<uint8_t> blob;
         {
             const std::lock_guard<std::mutex> lock(documentLock_);
+            // Notes recorded since the timer last ran belong in the saved song.
+            writeRecordedNotes();
             blob = songBlob(document_.song);
         }
         root.createNewChildElement("Song")->addTextElement(juce::Base64::toBase64(blob.data(), blob.size()));

@@ -38,6 +38,12 @@ enum class CommandKind : uint8_t {
     SongName = 14,  // the document's own
 };
 
+// The panel's requests for playing, as opposed to edits of the song.
+constexpr bool isLiveRequest(CommandKind kind) {
+    return kind == CommandKind::Cursor || kind == CommandKind::Transport || kind == CommandKind::Jam ||
+           kind == CommandKind::Launch || kind == CommandKind::Commit;
+}
+
 // Cursor flags.
 constexpr uint8_t kCursorEdit = 1;    // notes played while stopped are recorded as step entries
 constexpr uint8_t kCursorRecord = 2;  // notes played while running are recorded

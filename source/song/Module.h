@@ -73,6 +73,10 @@ constexpr uint32_t slotAddress(int slot) {
     return uint32_t(slot) * kSlotRegion;
 }
 
+// Returns `song` to the default song in place: its chip planes are cleared,
+// not allocated again (a fresh Module costs two 4 MiB allocations).
+void clearSong(Module& song);
+
 // A slot is 14-bit when any low-plane byte within its length is non-zero.
 bool slotIs14Bit(const Module& song, int slot);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "song/Module.h"
+
 namespace vk77 {
 
 namespace {
@@ -14,13 +16,6 @@ constexpr size_t kExtensionDataBytes = 16;  // after the tag and the length byte
 
 int8_t clampSigned(int8_t v) {
     return int8_t(std::clamp<int>(v, -63, 63));
-}
-
-bool hasExtension(const SynthIns& ins) {
-    return ins.clock != 0 || ins.reso != 0 || ins.envFilter != 0 || ins.velFilter != 0 ||
-           ins.wheelTarget != 0 || ins.wheelAmount != 0 || ins.lfoShape != 0 || ins.lfoRate != 0 ||
-           ins.lfoFilter != 0 || ins.lfoSquare != 0 || ins.lfoWave != 0 || ins.waveSlot != 0 ||
-           ins.waveFrames != 1 || ins.waveStart != 0 || ins.waveScan != 0;
 }
 
 void readHeader(const uint8_t* b, SynthIns& ins) {
@@ -128,9 +123,16 @@ void writeExtension(const SynthIns& ins, uint8_t* d) {
 
 }  // namespace
 
+bool synthHasExtension(const SynthIns& ins) {
+    return ins.clock != 0 || ins.reso != 0 || ins.envFilter != 0 || ins.velFilter != 0 ||
+           ins.wheelTarget != 0 || ins.wheelAmount != 0 || ins.lfoShape != 0 || ins.lfoRate != 0 ||
+           ins.lfoFilter != 0 || ins.lfoSquare != 0 || ins.lfoWave != 0 || ins.waveSlot != 0 ||
+           ins.waveFrames != 1 || ins.waveStart != 0 || ins.waveScan != 0;
+}
+
 void synthSanitize(SynthIns& ins) {
     ins.waveLength = std::min<uint8_t>(ins.waveLength, 5);
-    ins.volume = std::min<uint8_t>(ins.volume, 64);
+    ins.volume = std::min<uint8_t>(ins.volume, kFullVolume);
     ins.filterLower &= 0x7F;
     ins.filterUpper &= 0x3F;
     ins.filterSpeed &= 0x3F;
@@ -161,7 +163,7 @@ void synthSanitize(SynthIns& ins) {
 std::vector<uint8_t> synthToBytes(const SynthIns& ins) {
     const size_t steps = ins.plistLength;
     const size_t stepsEnd = kHeaderBytes + kStepBytes * steps;
-    const bool extended = hasExtension(ins);
+    const bool extended = synthHasExtension(ins);
     std::vector<uint8_t> bytes(stepsEnd + (extended ? 5 + kExtensionDataBytes : 0));
     writeHeader(ins, bytes.data());
     for (size_t k = 0; k < steps; ++k) writeStep(ins.plist[k], bytes.data() + kHeaderBytes + kStepBytes * k);

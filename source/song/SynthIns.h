@@ -64,6 +64,9 @@ struct SynthIns {
     bool operator==(const SynthIns&) const = default;
 };
 
+// Any extension field differs from its default: the instrument is stored with
+// the extension block and its voice runs the extension.
+bool synthHasExtension(const SynthIns& ins);
 // Forces every field into its range; steps past plistLength are cleared.
 void synthSanitize(SynthIns& ins);
 std::vector<uint8_t> synthToBytes(const SynthIns& ins);

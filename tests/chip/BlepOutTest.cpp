@@ -22,7 +22,7 @@ TEST(BlepOut, StepTableRisesFromZeroToOneAroundItsCentre) {
 std::vector<double> stepResponse(double fraction, int samples) {
     BlepOut out;
     const BlepOut::Placed placed = out.step(1.0, fraction);
-    EXPECT_EQ(placed.ringPos, 0u);
+    EXPECT_EQ(placed.pos, 0u);
     EXPECT_EQ(placed.level, 1.0);
     std::vector<double> y;
     for (int i = 0; i < samples; ++i) y.push_back(out.next());

@@ -85,9 +85,8 @@ TEST(Paula, ReportsEnteringTheIdleLoopOnceInTheBlockWhereItHappens) {
     std::vector<float> out(64);
     std::vector<int64_t> reported;
     for (int64_t block = 0; block < 200; ++block) {
-        v.idleIndex = -1;
-        chip.paula.render(0, out.data(), 64);
-        if (v.idleIndex != -1) reported.push_back(block * 64 + v.idleIndex);
+        const int32_t idleAt = chip.paula.render(0, out.data(), 64);
+        if (idleAt != -1) reported.push_back(block * 64 + idleAt);
     }
     EXPECT_EQ(reported, std::vector<int64_t>{expected});
     EXPECT_EQ(v.idleCount, 1u);
@@ -183,10 +182,10 @@ TEST(Paula, ResetKeepsTheOutputWhereItWas) {
     chip.paula.reset();
     const PaulaVoice& v = chip.paula.voices[0];
     EXPECT_FALSE(v.dmaActive);
-    EXPECT_EQ(v.level, v.blep.dc);
+    EXPECT_EQ(v.level, chip.paula.bleps[0].dc);
     EXPECT_EQ(v.period, 428);
     chip.paula.render(0, out.data(), 100);
-    EXPECT_NEAR(out[99], v.blep.dc, 1e-12);  // the ring drains to the held level, no jump
+    EXPECT_NEAR(out[99], chip.paula.bleps[0].dc, 1e-12);  // the ring drains to the held level, no jump
 }
 
 // Power spectrum of `x` (length a power of two) under a Hann window.

@@ -27,8 +27,7 @@ struct EngineMirror {
     int commits = 0;
 
     explicit EngineMirror(Document& doc, uint32_t capacity = 64) : commands(capacity), song(doc.song) {
-        doc.commandRing = &commands;
-        doc.returnRing = &returns;
+        doc.link.connect(&commands, &returns);
     }
 
     ~EngineMirror() {
@@ -71,9 +70,9 @@ struct EngineMirror {
     // Until the document's overflow and the ring are both empty, as the processor's timer would.
     void pump(Document& doc) {
         do {
-            doc.flushOverflow();
+            doc.link.flushOverflow();
             drain();
-        } while (!doc.overflow.empty());
+        } while (doc.link.waiting() > 0);
     }
 };
 

@@ -44,7 +44,7 @@ TEST(DocumentStep, UnchangedValuesRecordNothing) {
     doc.commit(std::move(step), &delta);
     EXPECT_EQ(doc.rev, 0u);
     EXPECT_EQ(delta, "untouched");
-    EXPECT_TRUE(doc.undoSteps.empty());
+    EXPECT_TRUE(doc.history.undoSteps().empty());
 }
 
 TEST(DocumentStep, EmptyStepWithInfoAdvancesRevAndCarriesOnlyInfo) {
@@ -54,7 +54,7 @@ TEST(DocumentStep, EmptyStepWithInfoAdvancesRevAndCarriesOnlyInfo) {
     EXPECT_EQ(doc.rev, 1u);
     EXPECT_EQ(delta,
               R"({"rev":1,"info":{"op":"x"},"undo":false,"redo":false,"cursor":)" + doc.cursorJson() + "}");
-    EXPECT_TRUE(doc.undoSteps.empty());
+    EXPECT_TRUE(doc.history.undoSteps().empty());
 }
 
 TEST(DocumentStep, CommitAfterUndoEmptiesRedo) {
@@ -65,12 +65,12 @@ TEST(DocumentStep, CommitAfterUndoEmptiesRedo) {
         doc.commit(std::move(step), nullptr);
     }
     doc.undo(nullptr);
-    ASSERT_EQ(doc.redoSteps.size(), 1u);
+    ASSERT_EQ(doc.history.redoSteps().size(), 1u);
     Document::Step step;
     doc.setOrder(step, 0, 4);
     doc.commit(std::move(step), nullptr);
-    EXPECT_TRUE(doc.redoSteps.empty());
-    EXPECT_EQ(doc.undoSteps.size(), 2u);
+    EXPECT_TRUE(doc.history.redoSteps().empty());
+    EXPECT_EQ(doc.history.undoSteps().size(), 2u);
 }
 
 TEST(DocumentStep, UndoAndRedoOnEmptyHistoriesDoNothing) {
@@ -90,13 +90,13 @@ TEST(DocumentStep, RedoRestoresTheSongAndTheHistoryWeight) {
     doc.setCell(step, 1, 1, 1, note(254, 5));
     doc.commit(std::move(step), nullptr);
     const Module after = doc.song;
-    const uint64_t bytes = doc.undoBytes;
+    const uint64_t bytes = doc.history.undoBytes();
     doc.undo(nullptr);
-    EXPECT_EQ(doc.undoBytes, 0u);
+    EXPECT_EQ(doc.history.undoBytes(), 0u);
     EXPECT_EQ(doc.song.samples[4].length, 1000);
     doc.redo(nullptr);
     EXPECT_EQ(songDiff(doc.song, after), "");
-    EXPECT_EQ(doc.undoBytes, bytes);
+    EXPECT_EQ(doc.history.undoBytes(), bytes);
     EXPECT_EQ(doc.rev, 3u);
 }
 
@@ -131,28 +131,28 @@ TEST(DocumentStep, DataBeforeValueKeepsNoLowPartForAnEightBitSlot) {
 
 TEST(DocumentStep, BudgetDropsOldestButKeepsAnOversizedNewestStep) {
     Document doc;
-    doc.undoBudget = 1 << 20;
+    doc.history.setBudget(1 << 20);
     for (int k = 0; k < 3; ++k) {
         Document::Step step;
         doc.setCell(step, 0, k, 0, note(856));
         doc.commit(std::move(step), nullptr);
     }
-    ASSERT_EQ(doc.undoSteps.size(), 3u);
+    ASSERT_EQ(doc.history.undoSteps().size(), 3u);
     Document::Step heavy;
     for (int s = 0; s < 10; ++s)
         doc.setData(heavy, s, std::vector<int8_t>(kMaxSampleLength, 1), SampleHdr{}, {});
     const uint64_t weight = heavy.weight;
-    ASSERT_GT(weight, doc.undoBudget);
+    ASSERT_GT(weight, doc.history.budget());
     doc.commit(std::move(heavy), nullptr);
-    EXPECT_EQ(doc.undoSteps.size(), 1u);
-    EXPECT_EQ(doc.undoBytes, weight);
+    EXPECT_EQ(doc.history.undoSteps().size(), 1u);
+    EXPECT_EQ(doc.history.undoBytes(), weight);
 
     Document::Step light;
     doc.setCell(light, 1, 0, 0, note(856));
     const uint64_t lightWeight = light.weight;
     doc.commit(std::move(light), nullptr);
-    EXPECT_EQ(doc.undoSteps.size(), 1u);
-    EXPECT_EQ(doc.undoBytes, lightWeight);
+    EXPECT_EQ(doc.history.undoSteps().size(), 1u);
+    EXPECT_EQ(doc.history.undoBytes(), lightWeight);
 }
 
 TEST(DocumentStep, NewSampleInTheKeyedSlotResetsSlicesAndKeysInOneStep) {
@@ -242,7 +242,7 @@ TEST(DocumentEngine, EachChangeSendsItsCommandsAndUndoSendsThemBackwards) {
 TEST(DocumentEngine, SampleDataAndInstrumentsTravelAsFreshPayloads) {
     Document doc;
     SpscRing<Command> ring(128);
-    doc.commandRing = &ring;
+    doc.link.connect(&ring, nullptr);
     Document::Step step;
     doc.setDataOnly(step, 5, {1, -2, 3, -4}, SampleHdr{"s", 4, 0, 2, 0, 64}, {7, 7});
     SynthIns ins;
@@ -290,14 +290,14 @@ TEST(DocumentEngine, FullRingQueuesInOrderUntilTheTimerDrainsIt) {
     for (int r = 0; r < 20; ++r) doc.setCell(step, 0, r, 0, note(856, r + 1));
     doc.commit(std::move(step), nullptr);
     EXPECT_EQ(engine.commands.size(), 8u);
-    EXPECT_EQ(doc.overflow.size(), 13u);
+    EXPECT_EQ(doc.link.waiting(), 13u);
 
     // Once anything waits, later commands queue behind it even when the ring has room.
     engine.drain();
     EXPECT_EQ(engine.commits, 0);
     doc.sendCursor();
     EXPECT_EQ(engine.commands.size(), 0u);
-    EXPECT_EQ(doc.overflow.size(), 15u);
+    EXPECT_EQ(doc.link.waiting(), 15u);
 
     engine.pump(doc);
     ASSERT_EQ(engine.received.size(), 23u);
@@ -313,9 +313,9 @@ TEST(DocumentEngine, WithoutAnEngineCommandsWaitAndAdoptDiscardsThem) {
     Document::Step step;
     doc.setDataOnly(step, 0, std::vector<int8_t>(64, 1), SampleHdr{}, {});
     doc.commit(std::move(step), nullptr);
-    EXPECT_EQ(doc.overflow.size(), 2u);
+    EXPECT_EQ(doc.link.waiting(), 2u);
     doc.adopt(Module{});
-    EXPECT_TRUE(doc.overflow.empty());
+    EXPECT_EQ(doc.link.waiting(), 0u);
 }
 
 TEST(DocumentEngine, ReturnedBuffersAreFreedAtTheNextOperation) {
@@ -341,9 +341,9 @@ TEST(DocumentAdopt, NewSongClearsHistoryAndCursorButKeepsRecordingOptions) {
     next.name = "next";
     doc.adopt(std::move(next));
     EXPECT_EQ(doc.song.name, "next");
-    EXPECT_TRUE(doc.undoSteps.empty());
-    EXPECT_TRUE(doc.redoSteps.empty());
-    EXPECT_EQ(doc.undoBytes, 0u);
+    EXPECT_TRUE(doc.history.undoSteps().empty());
+    EXPECT_TRUE(doc.history.redoSteps().empty());
+    EXPECT_EQ(doc.history.undoBytes(), 0u);
     EXPECT_EQ(doc.rev, 3u);
     EXPECT_EQ(doc.cursor.row, 0);
     EXPECT_EQ(doc.cursor.sample, 1);

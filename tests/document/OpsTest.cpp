@@ -100,7 +100,7 @@ TEST(DocumentOps, BlockWritesClipsAndMixes) {
     EXPECT_EQ(cell(doc, 3, 62, 2), Note{});
     EXPECT_EQ(cell(doc, 3, 63, 2), (Note{0, 2, 0, 0}));
     EXPECT_EQ(cell(doc, 3, 63, 3), (Note{428, 5, 12, 0}));
-    EXPECT_EQ(doc.undoSteps.back().changes.size(), 2u);
+    EXPECT_EQ(doc.history.undoSteps().back().changes.size(), 2u);
 
     std::string delta = "x";
     EXPECT_EQ(doc.handleOp(R"({"type":"block","pattern":3,"row":0,"track":0,"cells":[]})", &delta), "");
@@ -189,7 +189,7 @@ TEST(DocumentOps, InsertAndDeleteRowShiftTracks) {
     EXPECT_EQ(cell(doc, 2, 63, 2), Note{});
     EXPECT_EQ(cell(doc, 2, 62, 2).period, 63);
     EXPECT_EQ(cell(doc, 2, 63, 1).period, 64);
-    EXPECT_EQ(doc.undoSteps.back().changes.size(), 1u);
+    EXPECT_EQ(doc.history.undoSteps().back().changes.size(), 1u);
 
     std::string delta = "x";
     EXPECT_EQ(doc.handleOp(R"({"type":"deleteRow","pattern":2,"row":0,"track":4})", &delta), "");
@@ -247,7 +247,7 @@ TEST(DocumentOps, SongNameIsCleanedAndOnlyAChangeCommits) {
     EXPECT_NE(delta.find(R"("name":"tab?here and a very ")"), std::string::npos);
     EXPECT_EQ(doc.handleOp(R"({"type":"songName","name":"tab\there and a very long"})", &delta), "");
     EXPECT_EQ(delta, "");
-    EXPECT_EQ(doc.undoSteps.size(), 1u);
+    EXPECT_EQ(doc.history.undoSteps().size(), 1u);
 }
 
 TEST(DocumentOps, SampleHeaderRoundsClampsAndChecksTheLoop) {
@@ -263,7 +263,7 @@ TEST(DocumentOps, SampleHeaderRoundsClampsAndChecksTheLoop) {
               "");
     EXPECT_EQ(doc.song.samples[2].loopStart, 1000);
     EXPECT_EQ(doc.song.samples[2].loopLength, 3000);
-    EXPECT_EQ(doc.undoSteps.back().changes[0].kind, CommandKind::SampleHeader);
+    EXPECT_EQ(doc.history.undoSteps().back().changes[0].kind, CommandKind::SampleHeader);
 
     const struct {
         const char* text;
@@ -289,7 +289,7 @@ TEST(DocumentOps, EndingALoopSilencesTheIdleWord) {
     doc.song.chipLo[slotAddress(0) + 1] = 3;
     doc.song.chipLo[slotAddress(0) + 500] = 3;
     EXPECT_EQ(doc.handleOp(R"({"type":"sampleHeader","slot":1,"loopStart":0,"loopLength":0})", nullptr), "");
-    const Document::Change& c = doc.undoSteps.back().changes.at(0);
+    const Document::Change& c = doc.history.undoSteps().back().changes.at(0);
     ASSERT_EQ(c.kind, CommandKind::SampleData);
     EXPECT_EQ(c.headerAfter.loopLength, 2);
     EXPECT_EQ((*c.dataAfter)[0], 0);
@@ -313,7 +313,7 @@ TEST(DocumentOps, SynthSlotHeaderKeepsLoopAndCarriesVolumeIntoTheInstrument) {
     EXPECT_EQ(doc.handleOp(R"({"type":"sampleHeader","slot":7,"volume":20,"name":"pad"})", nullptr), "");
     EXPECT_EQ(doc.song.synths[6].volume, 20);
     EXPECT_EQ(doc.song.samples[6].volume, 20);
-    EXPECT_EQ(doc.undoSteps.back().changes.size(), 2u);
+    EXPECT_EQ(doc.history.undoSteps().back().changes.size(), 2u);
 }
 
 TEST(DocumentOps, ClearSampleEmptiesTheSlotAndItsInstrument) {
@@ -362,13 +362,13 @@ TEST(DocumentOps, LiveRequestsSendCommandsAndNoDelta) {
         EXPECT_EQ(engine.received[1].kind(), CommandKind::Commit) << c.text;
     }
     EXPECT_EQ(doc.rev, 0u);
-    EXPECT_TRUE(doc.undoSteps.empty());
+    EXPECT_TRUE(doc.history.undoSteps().empty());
 }
 
 TEST(DocumentOps, LiveCommandFields) {
     Document doc;
     SpscRing<Command> ring(16);
-    doc.commandRing = &ring;
+    doc.link.connect(&ring, nullptr);
     const auto sent = [&](const char* text) {
         EXPECT_EQ(doc.handleOp(text, nullptr), "") << text;
         Command c, commit;
@@ -410,7 +410,7 @@ TEST(DocumentOps, LiveCommandFields) {
 TEST(DocumentOps, SliceJamPlaysOneSliceOfTheSlot) {
     Document doc;
     SpscRing<Command> ring(16);
-    doc.commandRing = &ring;
+    doc.link.connect(&ring, nullptr);
     test::putSample(doc.song, 4, std::vector<int8_t>(5000, 1));
     SliceSet& s = doc.song.slices[4];
     s.markCount = s.startCount = 3;
@@ -450,7 +450,7 @@ TEST(DocumentOps, DispatchMessages) {
         {R"({"type":"slice","slot":2})", "a synth slot has no sample to slice"},
         {R"({"type":"sliceWrite","slot":2})", "a synth slot has no slices"},
         {R"({"type":"sliceToSamples","slot":2})", "a synth slot has no slices"},
-        {R"({"type":"paste"})", "paste is not available yet"},
+        {R"({"type":"paste"})", "no clipboard"},
     };
     for (const auto& c : cases) EXPECT_EQ(doc.handleOp(c.text, nullptr), c.err) << c.text;
 }
@@ -468,7 +468,7 @@ TEST(DocumentOps, FailingOperationsChangeNothing) {
     const size_t received = engine.received.size();
     const std::string snapshot = doc.snapshotJson();
     const Module song = doc.song;
-    const uint64_t undoBytes = doc.undoBytes;
+    const uint64_t undoBytes = doc.history.undoBytes();
     for (
         const char* text : {
             R"({"type":"block","pattern":0,"row":0,"track":0,"cells":[[["C-1",1,0,0],["C-1",1,0,0]],[["C-1",1,0,0],["X",1,0,0]]]})",
@@ -485,9 +485,9 @@ TEST(DocumentOps, FailingOperationsChangeNothing) {
         EXPECT_EQ(delta, "") << text;
         EXPECT_EQ(doc.snapshotJson(), snapshot) << text;
         EXPECT_EQ(test::songDiff(doc.song, song), "") << text;
-        EXPECT_EQ(doc.undoSteps.size(), 1u) << text;
-        EXPECT_EQ(doc.redoSteps.size(), 1u) << text;
-        EXPECT_EQ(doc.undoBytes, undoBytes) << text;
+        EXPECT_EQ(doc.history.undoSteps().size(), 1u) << text;
+        EXPECT_EQ(doc.history.redoSteps().size(), 1u) << text;
+        EXPECT_EQ(doc.history.undoBytes(), undoBytes) << text;
         engine.pump(doc);
         EXPECT_EQ(engine.received.size(), received) << text;
     }

@@ -204,7 +204,7 @@ Module startingSong() {
 TEST(DocumentProperty, RandomSessionUndoesAndRedoesExactly) {
     Document doc;
     doc.adopt(startingSong());
-    doc.undoBudget = std::numeric_limits<uint64_t>::max();
+    doc.history.setBudget(std::numeric_limits<uint64_t>::max());
     const Module original = doc.song;
     EngineMirror engine(doc, 256);
     engine.keep = false;
@@ -218,16 +218,16 @@ TEST(DocumentProperty, RandomSessionUndoesAndRedoesExactly) {
     EXPECT_GT(session.refused, 100);
     engine.pump(doc);
     EXPECT_EQ(songDiff(engine.song, doc.song, true), "");
-    ASSERT_GT(doc.undoSteps.size(), 1000u);
+    ASSERT_GT(doc.history.undoSteps().size(), 1000u);
 
     const Module final = doc.song;
-    while (!doc.undoSteps.empty()) doc.undo(nullptr);
+    while (!doc.history.undoSteps().empty()) doc.undo(nullptr);
     EXPECT_EQ(songDiff(doc.song, original), "");
-    EXPECT_EQ(doc.undoBytes, 0u);
+    EXPECT_EQ(doc.history.undoBytes(), 0u);
     engine.pump(doc);
     EXPECT_EQ(songDiff(engine.song, doc.song, true), "");
 
-    while (!doc.redoSteps.empty()) doc.redo(nullptr);
+    while (!doc.history.redoSteps().empty()) doc.redo(nullptr);
     EXPECT_EQ(songDiff(doc.song, final), "");
     engine.pump(doc);
     EXPECT_EQ(songDiff(engine.song, doc.song, true), "");
@@ -240,18 +240,17 @@ TEST(DocumentProperty, RealEngineFollowsARandomSession) {
     doc.adopt(startingSong());
     test::EngineRig rig(64);
     rig.engine->setSong(doc.song);
-    doc.commandRing = &rig.engine->commandRing();
-    doc.returnRing = &rig.engine->returnRing();
+    doc.link.connect(&rig.engine->commandRing(), &rig.engine->returnRing());
     Session session(doc);
     for (int n = 0; n < 3000; ++n) {
         session.step();
         if (n % 50 == 0) {
-            doc.flushOverflow();
+            doc.link.flushOverflow();
             rig.call(Transport{}, 64);
         }
     }
-    while (!doc.overflow.empty() || rig.engine->commandRing().size() > 0) {
-        doc.flushOverflow();
+    while (doc.link.waiting() > 0 || rig.engine->commandRing().size() > 0) {
+        doc.link.flushOverflow();
         rig.call(Transport{}, 64);
     }
     EXPECT_EQ(songDiff(rig.engine->song(), doc.song, true), "");

@@ -149,6 +149,73 @@ TEST(Engine, ASongStartedAnywhereSoundsAsIfItHadPlayedFromTheStart) {
     }
 }
 
+// The busy song's patterns over ten positions, with a pattern loop (E6x), a
+// pattern delay (EEx), a break (Dxx) and a jump (Bxx) on track 3; the invert
+// loop (EF5) runs on tracks 0..2 throughout.
+Module journeySong() {
+    Module song = test::busySong();
+    const auto copyPattern = [&song](int from, int to) {
+        std::copy_n(song.patterns.begin() + from * kCellsPerPattern, kCellsPerPattern,
+                    song.patterns.begin() + to * kCellsPerPattern);
+    };
+    copyPattern(0, 3);
+    copyPattern(1, 4);
+    copyPattern(2, 5);
+    song.patterns[size_t(cellIndex(3, 8, 3))] = Note{0, 0, 0xE, 0x60};
+    song.patterns[size_t(cellIndex(3, 16, 3))] = Note{0, 0, 0xE, 0x62};
+    song.patterns[size_t(cellIndex(4, 4, 3))] = Note{0, 0, 0xE, 0xE2};
+    song.patterns[size_t(cellIndex(4, 40, 3))] = Note{0, 0, 0xD, 0x10};
+    song.patterns[size_t(cellIndex(5, 50, 3))] = Note{0, 0, 0xB, 0x07};
+    song.numPatterns = 6;
+    song.songLength = 10;
+    song.orders = {0, 3, 1, 4, 2, 5, 1, 3, 4, 0};
+    return song;
+}
+
+// Relocations back and forth across the song, to position starts and between
+// them, after the host has played through positions and after an edit that
+// moves every later tick: each sounds as the song played from its start
+// (which the engine reaches from the nearest position start it has seen).
+// Position starts passed while a live note plays leave nothing to start from.
+TEST(Engine, RelocationsAnywhereSoundAsTheSongPlayedFromItsStart) {
+    constexpr int kLpb = 16;  // four beats a position
+    constexpr int64_t kHeard = 12000;
+    constexpr int64_t kPosition = 4 * kSamplesPerBeat;
+    const auto straight = [](const Module& song, double lastBeat) {
+        EngineRig rig;
+        rig.engine->params.lpb = kLpb;
+        rig.engine->setSong(song);
+        return rig.host(0.0, kBpm, int64_t(lastBeat * kSamplesPerBeat) + kHeard);
+    };
+    const Module song = journeySong();
+    Module edited = song;
+    edited.patterns[size_t(cellIndex(0, 1, 3))] = Note{0, 0, 0xF, 0x05};  // speed 5 from row 1 on
+    const Stereo whole = straight(song, 40.0);
+    const Stereo wholeEdited = straight(edited, 40.0);
+
+    EngineRig rig;
+    rig.engine->params.lpb = kLpb;
+    rig.engine->setSong(song);
+    const auto expectAt = [&rig](const Stereo& reference, double beat, int64_t samples) {
+        SCOPED_TRACE(testing::Message() << "beat " << beat);
+        const auto startSample = size_t(std::llround(beat * kSamplesPerBeat));
+        const Stereo part = rig.host(beat, kBpm, samples);
+        EXPECT_EQ(largestDifference(part.left, reference.left, kBlepTaps, startSample), 0.0f);
+        EXPECT_EQ(largestDifference(part.right, reference.right, kBlepTaps, startSample), 0.0f);
+    };
+    // A live note on track 3 at beat 12.5, held past position 3's start.
+    rig.play(int64_t(10.5 * kSamplesPerBeat), 0x93, 60, 100);
+    rig.run(2.0, kBpm, 3 * kPosition);
+    expectAt(whole, 13.5, kHeard);
+    expectAt(whole, 4.0, 7 * kPosition);  // positions 2..8 played through
+    for (const double beat : {26.0, 6.25, 30.25, 9.0, 36.0, 17.75, 0.5, 30.25, 21.5})
+        expectAt(whole, beat, kHeard);
+
+    rig.engine->commandRing().push(cellCommand(0, 1, 3, edited.patterns[size_t(cellIndex(0, 1, 3))]));
+    rig.engine->commandRing().push(commitCommand());
+    for (const double beat : {33.0, 17.75}) expectAt(wholeEdited, beat, kHeard);
+}
+
 TEST(Engine, BlockSizesDoNotMoveASample) {
     EngineRig even(64);
     even.engine->setSong(test::busySong());
@@ -304,6 +371,32 @@ TEST(Engine, FreeRunningFollowsTheSongsTempoAtAnyHostTempo) {
         rig.host(3.7, c.hostBpm, 10 * EngineRig::kRate);
         const Replayer& r = rig.engine->replayer();
         EXPECT_EQ(r.shownPos * kRows + r.shownRow + 1, c.ticksInTenSeconds);
+    }
+}
+
+// A board clock changed while the song runs free keeps its tempo: the ticks
+// go on at the song's pace (20 ms at 125 BPM), in either direction.
+TEST(Engine, FreeRunningKeepsItsTempoWhenTheBoardClockChanges) {
+    for (const bool toNtsc : {true, false}) {
+        SCOPED_TRACE(toNtsc ? "PAL to NTSC" : "NTSC to PAL");
+        test::ReplayerRig song;
+        song.song.songLength = kMaxOrders;
+        song.put(0, 0, 0, 0, 0xF, 0x01);  // a row per tick
+        EngineRig rig;
+        rig.engine->params.sync = SyncMode::Free;
+        rig.engine->params.ntsc = !toNtsc;
+        rig.engine->setBoard();
+        rig.engine->setSong(song.song);
+        const auto ticks = [&rig] {
+            const Replayer& r = rig.engine->replayer();
+            return r.shownPos * kRows + r.shownRow;
+        };
+        rig.run(0.0, kBpm, 60 * EngineRig::kRate);
+        const int before = ticks();
+        rig.engine->params.ntsc = toNtsc;
+        rig.engine->setBoard();
+        rig.run(0.0, kBpm, EngineRig::kRate / 4);
+        EXPECT_NEAR(ticks() - before, 12.5, 1.0);
     }
 }
 

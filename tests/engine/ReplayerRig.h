@@ -2,6 +2,7 @@
 // write a few cells and read back what the voices were told, tick by tick.
 #pragma once
 
+#include <variant>
 #include <vector>
 
 #include "chip/ChipRam.h"
@@ -30,9 +31,21 @@ struct ReplayerRig {
     explicit ReplayerRig(SynthHooks* hooks = nullptr) {
         paula.chip = &chip;
         rep.wire(&song, &paula, &chip, hooks);
-        rep.onTrig = [this](const TrigEvent& e) { trigs.push_back({e, rep.tick, rep.shownRow}); };
-        rep.onCut = [this](int) { cutTicks.push_back(rep.tick); };
-        rep.onPattern = [this](int p) { patternStarts.push_back(p); };
+    }
+
+    // Files the events of the last tick or jam.
+    void collect() {
+        for (const TickEvent& e : rep.events()) {
+            if (const auto* trig = std::get_if<TrigEvent>(&e))
+                trigs.push_back({*trig, rep.tick, rep.shownRow});
+            if (std::holds_alternative<NoteCut>(e)) cutTicks.push_back(rep.tick);
+            if (const auto* start = std::get_if<PatternStart>(&e)) patternStarts.push_back(start->pattern);
+        }
+    }
+
+    void jam(int track, int period, int slot, int volume, int32_t offset) {
+        rep.jam(track, period, slot, volume, offset, 0.0);
+        collect();
     }
 
     // A sample in `slot` (1-based) whose byte k is `value(k)`.
@@ -69,6 +82,7 @@ struct ReplayerRig {
         std::vector<TickTrace> out;
         for (int i = 0; i < ticks; ++i) {
             rep.tickReplayer();
+            collect();
             out.push_back(traceTick(rep));
         }
         return out;

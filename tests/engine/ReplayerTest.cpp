@@ -416,7 +416,7 @@ TEST(Replayer, InvertLoopFlipsLoopBytesInChipMemoryOnly) {
     const int8_t* a = &rig.chip.chip[slotAddress(0)];
     EXPECT_EQ((Ints{a[0], a[1], a[2], a[3]}), (Ints{~10, 20, 30, ~40}));
     EXPECT_EQ(rig.song.chip[slotAddress(0)], 10);
-    EXPECT_TRUE(rig.rep.chipDirty);
+    EXPECT_GT(rig.chip.inversions(), 0u);
     for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(rig.chip.chip[kSilentAddress + i], 0);
 }
 
@@ -481,7 +481,7 @@ TEST(Replayer, JamStartsAVoiceAtOnceOutsideTheRow) {
     rig.start();
     rig.run(1);
     rig.rep.dmaConTemp = 0x5;
-    rig.rep.jam(1, 428, 1, -1, 1000);
+    rig.jam(1, 428, 1, -1, 1000);
     const PaulaVoice& v = rig.paula.voices[1];
     EXPECT_TRUE(v.dmaActive);
     EXPECT_EQ(v.period, 428);
@@ -492,10 +492,10 @@ TEST(Replayer, JamStartsAVoiceAtOnceOutsideTheRow) {
     ASSERT_EQ(rig.trigs.size(), 1u);
     EXPECT_TRUE(rig.trigs[0].event.jamTrigger);
 
-    rig.rep.jam(1, 428, 1, 90, 512);  // a multiple of 256 acts as 902
+    rig.jam(1, 428, 1, 90, 512);  // a multiple of 256 acts as 902
     EXPECT_EQ(v.volume, 64);
     EXPECT_EQ(v.address, slotAddress(0) + 512);
-    rig.rep.jam(1, 428, 1, 30, 0);  // no offset, whatever 9xx came before
+    rig.jam(1, 428, 1, 30, 0);  // no offset, whatever 9xx came before
     EXPECT_EQ(v.address, slotAddress(0));
     EXPECT_FALSE(rig.rep.jamTrigger);
 }

@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "ModImage.h"
+#include "PackageFiles.h"
 #include "formats/ModLayout.h"
 #include "formats/ModReader.h"
 #include "formats/ModWriter.h"
@@ -18,32 +16,18 @@ namespace fs = std::filesystem;
 
 const fs::path kGameDir = "/usr/share/games/tecnoballz";
 
-std::vector<fs::path> modFiles() {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(kGameDir, ec))
-        if (entry.path().extension() == ".mod") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::vector<uint8_t> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool startsWith(const std::vector<uint8_t>& bytes, std::string_view text) {
     return bytes.size() >= text.size() && std::equal(text.begin(), text.end(), bytes.begin());
 }
 
 TEST(RealMods, TecnoballzModulesLoadSaveAndReload) {
-    const std::vector<fs::path> files = modFiles();
+    const std::vector<fs::path> files = test::packageFiles(kGameDir, ".mod");
     if (files.empty())
         GTEST_SKIP() << "no modules under " << kGameDir << ": install tecnoballz-data (scripts/setup.sh)";
     int loaded = 0;
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.filename().string());
-        const std::vector<uint8_t> bytes = readFile(path);
+        const std::vector<uint8_t> bytes = test::readFile(path);
         const ModLayout layout = modLayout(bytes.data(), bytes.size());
         Module song;
         const std::string error = loadMod(bytes.data(), bytes.size(), song);

@@ -98,7 +98,7 @@ struct LoadedDoc {
 
     void expectUntouched(const std::string& what) {
         EXPECT_EQ(test::songDiff(doc.song, before), "") << what;
-        EXPECT_EQ(doc.undoSteps.size(), 1u) << what;
+        EXPECT_EQ(doc.history.undoSteps().size(), 1u) << what;
         EXPECT_EQ(doc.cursor.row, 9) << what;
         EXPECT_EQ(doc.cursor.sample, 3) << what;
     }
@@ -114,7 +114,7 @@ TEST(SongBlob, DefaultSongIsAnImageAndAnEmptyExtraChunk) {
     LoadedDoc loaded;
     EXPECT_EQ(loaded.load(blob), "");
     EXPECT_EQ(test::songDiff(loaded.doc.song, Module{}), "");
-    EXPECT_TRUE(loaded.doc.undoSteps.empty());
+    EXPECT_TRUE(loaded.doc.history.undoSteps().empty());
     EXPECT_EQ(loaded.doc.cursor.row, 0);
 }
 
@@ -236,7 +236,8 @@ TEST(SongBlob, RefusalsLeaveTheDocumentAlone) {
     const Blob synth = synthEntry(1, synthToBytes(someSynth(50)));
     Blob wrongLength = blob({{"VK77FIN1", {1, 0}}});
     wrongLength[wrongLength.size() - 9] = 0x7F;
-    Blob tooFewPatterns = image;
+    Blob tooFewPatterns = image;  // the song plays pattern 5, which the image does not hold
+    tooFewPatterns[950] = 2;
     tooFewPatterns[953] = 5;
     Blob unevenExtra = image;
     addChunk(unevenExtra, "VK77XTRA", Blob(1024));
@@ -290,21 +291,26 @@ TEST(SongBlob, RefusalsLeaveTheDocumentAlone) {
     }
 }
 
+// Foreign headers go to the foreign reader, whose refusal comes back; a header
+// too short for its format is read as a MOD image.
 TEST(SongBlob, ForeignModulesAreRecognisedByTheirHeaders) {
-    const std::string notYet = "XM, S3M and IT import is not available yet";
     const auto at = [](size_t size, size_t offset, const char* text) {
         Blob b(size);
         std::memcpy(b.data() + offset, text, std::strlen(text));
         return b;
     };
+    Blob it = at(192, 0, "IMPM");
+    it[38] = 0xFF, it[39] = 0xFF;  // 65,535 patterns
+    Blob s3m = at(96, 44, "SCRM");
+    s3m[37] = 2;  // 512 patterns
     struct Case {
         const char* what;
         Blob data;
         std::string message;
     } cases[] = {
-        {"XM", at(60, 0, "Extended Module: "), notYet},
-        {"IT", at(192, 0, "IMPM"), notYet},
-        {"S3M", at(96, 44, "SCRM"), notYet},
+        {"XM", at(60, 0, "Extended Module: "), "XM version 0.00 is not supported (1.02 to 1.04)"},
+        {"IT", it, "damaged IT header"},
+        {"S3M", s3m, "damaged S3M header"},
         {"short XM", at(59, 0, "Extended Module: "), "file too small for a 31-sample MOD"},
         {"short IT", at(191, 0, "IMPM"), "file too small for a 31-sample MOD"},
         {"short S3M", at(95, 44, "SCRM"), "file too small for a 31-sample MOD"},

@@ -73,8 +73,10 @@ TEST(PluginState, ParametersAreRestoredByIdAndBadOnesDroppedAndLogged) {
                                       "<PARAM id=\"/Velkor77/Board/Model\" value=\"inf\"/></Velkor77>")));
     const auto r = runHost("--info '" + bundlePath() + "' --plugin-state '" + file + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    for (const char* line : {"value /Velkor77/Sync/LPB 7", "value /Velkor77/Sync/Start_Bar 999",
-                             "value /Velkor77/Board/Model A500"})
+    // The host learns the two new values; nothing reads as a user's edit.
+    for (const char* line :
+         {"value /Velkor77/Sync/LPB 7", "value /Velkor77/Sync/Start_Bar 999",
+          "value /Velkor77/Board/Model A500", "the restore announced 2 parameter values and 0 gestures"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line;
     EXPECT_NE(
         hostLog().find("[STATE] restored v1 state (engine 801): 2 params by ID, song " +

@@ -70,9 +70,10 @@ export function demoSong() {
 let mods = 0;
 // A four-track MOD file of one empty pattern and silent samples: sample
 // memory is the one thing in a song that the tests' ops cannot fill.
-// `samples`: { name, length (bytes, even, at most 131,070), volume }.
+// `samples`: { name, length (bytes, even, at most 131,070), volume } by slot
+// from 1, null for an empty slot.
 export function modFile(samples) {
-  const bytes = samples.reduce((n, s) => n + s.length, 0);
+  const bytes = samples.reduce((n, s) => n + (s ? s.length : 0), 0);
   const mod = Buffer.alloc(1084 + 1024 + bytes);
   for (let i = 0; i < 31; i++) {
     const at = 20 + 30 * i, s = samples[i];

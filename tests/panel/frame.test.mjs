@@ -313,13 +313,7 @@ test('a render of an unchanged screen writes nothing; a change writes only its h
   await p.call('setPtSafe', { safe: false, issues: ['x'], notes: [] });
   await p.eval(() => { S.ov.pt = true; });
   await p.render();
-  const count = () => p.eval(() => new Promise(done => {
-    const seen = [];
-    const mo = new MutationObserver(list => { for (const m of list) seen.push(m.type); });
-    mo.observe(sf, { subtree: true, attributes: true, characterData: true, childList: true });
-    render();
-    setTimeout(() => { mo.disconnect(); done(seen); }, 0);
-  }));
+  const count = () => p.renderWrites();
   assert.deepEqual(await count(), []);
   // One cell changed by a delta: its note text and nothing else.
   const [delta] = doc.run([F.put(0, 22, 1, 'D#1', 1, 0, 0x37)]);

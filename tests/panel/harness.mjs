@@ -9,7 +9,8 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { buildPage } from '../../panel/build.mjs';
-import { readPng } from './png.mjs';
+import assert from 'node:assert/strict';
+import { readPng, rgbOf } from './png.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '../../panel/package.json'));
@@ -72,6 +73,20 @@ export async function launch() {
   };
 }
 
+// A colour read back from a screenshot against a theme colour, within 3 a channel.
+export function near(got, want, what) {
+  const w = rgbOf(want);
+  assert.ok(got.every((v, i) => Math.abs(v - w[i]) <= 3), `${what}: got rgb(${got}) want ${want}`);
+}
+
+// The four themes' names and colours, as the page holds them.
+export async function themes(browser) {
+  const p = await Panel.open(browser);
+  const list = await p.eval(() => THEMES.map(t => ({ name: t.name, k: t.k, copper: t.copper, chrome: t.chrome })));
+  await p.close();
+  return list;
+}
+
 export class Panel {
   constructor(page) { this.page = page; }
 
@@ -103,6 +118,17 @@ export class Panel {
 
   // Renders now rather than on the next animation frame.
   render() { return this.page.evaluate(() => { S.dirty = false; render(); }); }
+
+  // The kinds of the changes that one render makes to the document.
+  renderWrites() {
+    return this.page.evaluate(() => new Promise(done => {
+      const seen = [];
+      const mo = new MutationObserver(list => { for (const m of list) seen.push(m.type); });
+      mo.observe(sf, { subtree: true, attributes: true, characterData: true, childList: true });
+      render();
+      setTimeout(() => { mo.disconnect(); done(seen); }, 0);
+    }));
+  }
   eval(fn, arg) { return this.page.evaluate(fn, arg); }
 
   async events(name) {

@@ -260,7 +260,7 @@ test('global keys: undo, redo, positions, octave, edit, help', async () => {
 test('the clipboard keys belong to the Main screen', async () => {
   const p = await editor();
   await p.eval(() => showScreen('sample'));
-  for (const key of ['Control+KeyV', 'Control+KeyC', 'Control+ArrowUp', 'KeyZ', 'Delete']) await p.press(key);
+  for (const key of ['Control+KeyV', 'Control+KeyC', 'Control+ArrowUp', 'Delete']) await p.press(key);
   assert.deepEqual(await p.ops(), []);
   await p.press('Control+KeyZ');
   assert.deepEqual(await p.ops(), [{ type: 'undo' }]);

@@ -63,7 +63,7 @@ test('the song name is typed in the preferences box', async () => {
   const p = await editor(new F.Doc({ ops: [{ type: 'songName', name: 'OLD' }] }));
   await p.click(610, 12);
   await p.click(250, 76);
-  assert.deepEqual(await p.eval(() => S.nameEdit), { kind: 'song', text: 'OLD' });
+  assert.deepEqual(await p.eval(() => S.nameEdit), { kind: 'song', text: 'OLD', max: 20 });
   await p.press('Backspace');
   for (const k of ['Shift+KeyN', 'KeyE', 'KeyW', 'Space', 'Digit2', 'ArrowUp']) await p.press(k);
   await p.eval(() => {

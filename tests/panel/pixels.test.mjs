@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { launch, Panel, artefactDir } from './harness.mjs';
+import { launch, Panel, artefactDir, near, themes as themeList } from './harness.mjs';
 import { rgbOf } from './png.mjs';
 import * as F from './fixtures.mjs';
 
@@ -13,16 +13,10 @@ before(async () => {
   doc.run([{ type: 'cursor', row: 8 }]);
   busy = doc.snapshot();
   browser = await launch();
-  const p = await Panel.open(browser);
-  themes = await p.eval(() => THEMES.map(t => ({ name: t.name, k: t.k, copper: t.copper, chrome: t.chrome })));
-  await p.close();
+  themes = await themeList(browser);
 });
 after(async () => { await browser.close(); });
 
-const near = (got, want, what) => {
-  const w = rgbOf(want);
-  assert.ok(got.every((v, i) => Math.abs(v - w[i]) <= 3), `${what}: got rgb(${got}) want ${want}`);
-};
 const file = name => { const d = artefactDir(); return d ? path.join(d, name) : null; };
 
 async function mainScreen(theme) {

@@ -2,53 +2,19 @@
 
 #include <stdexcept>
 
-#include "editor/PluginEditor.h"
-#include "plugin/PluginProcessor.h"
+#include "EditorRig.h"
 
 namespace vk77 {
 namespace {
 
-juce::var object(std::initializer_list<std::pair<const char*, juce::var>> members) {
-    auto* o = new juce::DynamicObject();
-    for (const auto& [key, value] : members) o->setProperty(key, value);
-    return juce::var(o);
-}
+using test::object;
 
-// A processor and its window whose web view is replaced by a recorder of the
-// scripts it would run; the trace log is read from where this test began.
-class Bridge : public ::testing::Test {
+class Bridge : public test::EditorRig {
 protected:
-    Bridge() : traceStart_(traceFile().getSize()) {
-        editor_ = std::make_unique<VelkorAudioProcessorEditor>(processor_);
-        editor_->scriptSink = [this](const juce::String& script) { scripts_.add(script); };
-    }
-
-    static juce::File traceFile() {
-        return VelkorAudioProcessor::getLogDirectory().getChildFile("ui_trace.log");
-    }
-
-    juce::String traced() const {
-        juce::FileInputStream in(traceFile());
-        in.setPosition(traceStart_);
-        return in.readEntireStreamAsString();
-    }
-
-    juce::StringArray callsTo(const juce::String& fn) const {
-        juce::StringArray found;
-        for (const auto& s : scripts_)
-            if (s.startsWith("if (typeof window." + fn + " === 'function')")) found.add(s);
-        return found;
-    }
-
     float plain(const char* id) {
         auto* p = processor_.parameters().getParameter(id);
         return p->convertFrom0to1(p->getValue());
     }
-
-    VelkorAudioProcessor processor_;
-    juce::int64 traceStart_;
-    std::unique_ptr<VelkorAudioProcessorEditor> editor_;
-    juce::StringArray scripts_;
 };
 
 TEST_F(Bridge, ReadyHandshakeSendsPrefsSongReportParamsAndBuildInOrder) {

@@ -18,7 +18,8 @@ const char* const kHostUsage =
     "                 NAME: Up Down Left Right Home End Page_Up Page_Down Insert Delete BackSpace\n"
     "                 Return Tab Escape space F1..F12, after ctrl+ shift+ alt+ as wanted\n"
     "       each with [--state-in FILE] [--plugin-state FILE] [--song FILE]\n"
-    "                 [--state-out FILE] [--song-out FILE]\n";
+    "                 [--state-out FILE] [--song-out FILE]\n"
+    "                 [--record] [--edit] [--rec-tick] [--rec-vel]  (live recording armed for the run)\n";
 
 namespace {
 
@@ -137,6 +138,14 @@ std::string parseHostOptions(const std::vector<std::string>& args, HostOptions& 
             o.prepareBlock = int(v);
         } else if (a == "--no-position")
             o.hostPosition = false;
+        else if (a == "--record")
+            o.record = true;
+        else if (a == "--edit")
+            o.edit = true;
+        else if (a == "--rec-tick")
+            o.recTick = true;
+        else if (a == "--rec-vel")
+            o.recVel = true;
         else if (a == "--all-buses")
             o.allBuses = true;
         else if (a == "--pcm16")

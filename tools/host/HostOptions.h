@@ -39,6 +39,11 @@ struct HostOptions {
     std::string songOut;      // the song blob from the plug-in's state after the run
     std::string song;         // a MOD or song file restored as a saved state
     std::string pluginState;  // the plug-in's own state bytes, wrapped as a host would
+    // The editor cursor's recording flags and options, armed for the run.
+    bool record = false;
+    bool edit = false;
+    bool recTick = false;
+    bool recVel = false;
     bool allBuses = false;
     bool floatWav = true;
     std::string screenshot;

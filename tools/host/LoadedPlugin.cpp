@@ -1,6 +1,9 @@
 #include "LoadedPlugin.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include "HostOptions.h"
+#include "plugin/PanelOpInterface.h"
 
 namespace vk77host {
 namespace {
@@ -114,6 +117,32 @@ std::string applyInitialState(juce::AudioPluginInstance& plugin, const HostOptio
     if (auto e = readFile(o.pluginState, bytes); !e.empty()) return e;
     applyPluginState(plugin, bytes);
     return {};
+}
+
+std::string runPanelOp(juce::AudioPluginInstance& plugin, const std::string& op) {
+    struct Component : juce::ExtensionsVisitor {
+        void visitVST3Client(const VST3Client& client) override { found = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* found = nullptr;
+    } component;
+    plugin.getExtensions(component);
+    void* found = nullptr;
+    if (component.found == nullptr ||
+        component.found->queryInterface(vk77::PanelOpInterface::kIid, &found) != Steinberg::kResultOk ||
+        found == nullptr)
+        return "the plug-in takes no panel operations from a host";
+    auto* ops = static_cast<vk77::PanelOpInterface*>(found);
+    char message[256] = {};
+    const int32_t refused = ops->runOp(op.c_str(), message, int32_t(sizeof message));
+    ops->release();
+    return refused == 0 ? "" : "the plug-in refused " + op + ": " + message;
+}
+
+std::string armRecording(juce::AudioPluginInstance& plugin, const HostOptions& o) {
+    if (!(o.record || o.edit || o.recTick || o.recVel)) return {};
+    const auto flag = [](bool on) { return on ? "true" : "false"; };
+    return runPanelOp(plugin, std::string("{\"type\":\"cursor\",\"record\":") + flag(o.record) +
+                                  ",\"edit\":" + flag(o.edit) + ",\"recTick\":" + flag(o.recTick) +
+                                  ",\"recVel\":" + flag(o.recVel) + "}");
 }
 
 std::string saveState(juce::AudioPluginInstance& plugin, const std::string& path) {

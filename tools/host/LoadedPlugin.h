@@ -42,6 +42,12 @@ void applyPluginState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock
 // Restores, in this order, --state-in, --song and --plugin-state when given.
 struct HostOptions;
 std::string applyInitialState(juce::AudioPluginInstance& plugin, const HostOptions& options);
+// Hands the plug-in one of its panel's operations (JSON) through its own
+// VST3 extension, as its window would.
+std::string runPanelOp(juce::AudioPluginInstance& plugin, const std::string& op);
+// Arms the editor cursor's recording flags and options that --record,
+// --edit, --rec-tick and --rec-vel ask for; nothing when none is given.
+std::string armRecording(juce::AudioPluginInstance& plugin, const HostOptions& options);
 // Writes --state-out (the host's view of the state) and --song-out (the song
 // blob inside the plug-in's own state) when given.
 std::string saveOutputs(juce::AudioPluginInstance& plugin, const HostOptions& options);

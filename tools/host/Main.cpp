@@ -17,6 +17,34 @@ int ignoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Counts what the host hears about the plug-in's parameters: new values,
+// and gestures (a user's edit, which a host records as a change).
+class Announcements : public juce::AudioProcessorListener {
+public:
+    explicit Announcements(juce::AudioProcessor& p) : processor_(p) { processor_.addListener(this); }
+    ~Announcements() override { processor_.removeListener(this); }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++values; }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++gestures; }
+    int values = 0;
+    int gestures = 0;
+
+private:
+    juce::AudioProcessor& processor_;
+};
+
+// Restores the state the options give, as a host opening a project does, and
+// says what the host heard about parameters while it settled.
+std::string restore(juce::AudioPluginInstance& plugin, const vk77host::HostOptions& options) {
+    const Announcements heard(plugin);
+    std::string error = vk77host::applyInitialState(plugin, options);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    if (error.empty() && !(options.stateIn.empty() && options.song.empty() && options.pluginState.empty()))
+        std::cout << "the restore announced " << heard.values << " parameter values and " << heard.gestures
+                  << " gestures\n";
+    return error;
+}
+
 int run(const vk77host::HostOptions& options) {
     juce::ScopedJuceInitialiser_GUI juce;
     vk77host::LoadedPlugin plugin;
@@ -24,7 +52,8 @@ int run(const vk77host::HostOptions& options) {
         std::cerr << "vk77-host: " << e << "\n";
         return 1;
     }
-    std::string error = vk77host::applyInitialState(*plugin.instance, options);
+    std::string error = restore(*plugin.instance, options);
+    if (error.empty()) error = vk77host::armRecording(*plugin.instance, options);
     if (error.empty()) {
         switch (options.mode) {
             case vk77host::HostOptions::Mode::Info:

@@ -1,6 +1,7 @@
-// vk77-render: plays a MOD file through the engine, free on the song's own
-// tempo and through the same processBlock the plug-in calls, into a WAV file;
-// or, with --trace, prints what the replayer tells each voice on every tick.
+// vk77-render: plays a MOD, XM, S3M or IT file through the engine, free on the
+// song's own tempo and through the same processBlock the plug-in calls, into a
+// WAV file; with --trace, prints what the replayer tells each voice on every
+// tick; with --probe, prints what the file holds as the channel picker sees it.
 #include <unistd.h>
 #include <xmmintrin.h>
 
@@ -17,25 +18,45 @@
 
 #include "RenderOptions.h"
 #include "SongWalk.h"
+#include "document/Document.h"
 #include "engine/Engine.h"
 #include "engine/ReplayerTrace.h"
-#include "formats/ModReader.h"
+#include "formats/ChannelPick.h"
+#include "formats/ForeignSong.h"
 #include "formats/WavWriter.h"
 
 namespace vk77 {
 namespace {
 
-constexpr int kBlock = 1024;           // samples per engine call
+constexpr int kBlock = 4096;           // samples per engine call
 constexpr int64_t kProgressFrom = 30;  // seconds of audio before progress is worth showing
 
-std::string loadSong(const std::string& path, Module& song) {
+std::string readFile(const std::string& path, std::vector<uint8_t>& bytes) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return "cannot read " + path;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
-    if (file.bad()) return "cannot read " + path;
-    const std::string error = loadMod(bytes.data(), bytes.size(), song);
-    return error.empty() ? error : path + ": " + error;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return file.bad() ? "cannot read " + path : "";
+}
+
+// Without a pick, as a host restores a saved song: a foreign module's tracks
+// take its first four channels. A picked MOD-family file is rebuilt first.
+std::string loadSong(const std::vector<uint8_t>& bytes, const std::optional<ChannelPick>& pick,
+                     Module& song) {
+    auto doc = std::make_unique<Document>();
+    std::string error;
+    if (!pick) {
+        error = doc->loadState(bytes.data(), bytes.size());
+    } else if (!foreignFormat(bytes.data(), bytes.size()).empty()) {
+        error = doc->importForeign(bytes.data(), bytes.size(), *pick, nullptr, false);
+    } else {
+        std::vector<uint8_t> image;
+        error = pickChannels(bytes.data(), bytes.size(), *pick, image);
+        if (error.empty()) error = doc->loadState(image.data(), image.size());
+    }
+    if (!error.empty()) return error;
+    if (!doc->importReport.empty()) std::fprintf(stderr, "vk77-render: %s\n", doc->importReport.c_str());
+    song = std::move(doc->song);
+    return "";
 }
 
 int64_t clockOf(const Params& p) {
@@ -105,8 +126,17 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "vk77-render: %s\n%s", error.c_str(), kRenderUsage);
         return 2;
     }
+    std::vector<uint8_t> bytes;
+    error = readFile(o.song, bytes);
+    if (error.empty() && o.probe) {
+        std::printf("%s\n", Document::probeJson(bytes.data(), bytes.size()).c_str());
+        return 0;
+    }
     auto song = std::make_unique<Module>();
-    error = loadSong(o.song, *song);
+    if (error.empty()) {
+        error = loadSong(bytes, o.pick, *song);
+        if (!error.empty()) error = o.song + ": " + error;
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "vk77-render: %s\n", error.c_str());
         return 1;

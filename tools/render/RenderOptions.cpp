@@ -10,10 +10,13 @@
 namespace vk77 {
 
 const char* const kRenderUsage =
-    "usage: vk77-render SONG.mod OUT.wav [--rate R] [--model A500|A1200|RAW]\n"
+    "usage: vk77-render SONG OUT.wav [--rate R] [--model A500|A1200|RAW]\n"
     "                   [--voicing SCHEMATIC|MEASURED] [--led SONG|OFF|ON] [--clock PAL|NTSC]\n"
-    "                   [--stereo AMIGA|PC] [--bits 8|14] [--seconds S] [--float]\n"
-    "       vk77-render --trace SONG.mod [--seconds S] [--rate R] [--clock PAL|NTSC]\n";
+    "                   [--stereo AMIGA|PC] [--bits 8|14] [--seconds S] [--float] [--pick PICK]\n"
+    "       vk77-render --trace SONG [--seconds S] [--rate R] [--clock PAL|NTSC] [--pick PICK]\n"
+    "       vk77-render --probe SONG\n"
+    "SONG is a MOD, XM, S3M or IT file. PICK gives the file's channels (from 0) for tracks 1..4,\n"
+    "comma-separated: \"0+4,1,2,-\" takes channel 0 with 4 folded in, 1, 2 and nothing.\n";
 
 namespace {
 
@@ -32,6 +35,24 @@ bool parseNumber(std::string_view text, Number& out) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, out);
     return error == std::errc() && stop == end;
+}
+
+// "a", "a+b" or "-" for each of the four tracks.
+bool parsePick(std::string_view text, ChannelPick& pick) {
+    for (size_t t = 0; t < pick.tracks.size(); ++t) {
+        const size_t comma = text.find(',');
+        if ((comma == std::string_view::npos) != (t + 1 == pick.tracks.size())) return false;
+        const std::string_view entry = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        ChannelPick::Track& track = pick.tracks[t];
+        track = {-1, -1};
+        if (entry == "-") continue;
+        const size_t plus = entry.find('+');
+        if (!parseNumber(entry.substr(0, plus), track.a) || track.a < 0) return false;
+        if (plus != std::string_view::npos && (!parseNumber(entry.substr(plus + 1), track.b) || track.b < 0))
+            return false;
+    }
+    return true;
 }
 
 std::string applyOption(std::string_view flag, std::string_view value, RenderOptions& o) {
@@ -60,6 +81,8 @@ std::string applyOption(std::string_view flag, std::string_view value, RenderOpt
     } else if (flag == "--bits") {
         if ((pick = choose(value, {"8", "14"})) < 0) return bad;
         p.bits14 = pick == 1;
+    } else if (flag == "--pick") {
+        if (!parsePick(value, o.pick.emplace())) return bad;
     } else {
         return "unknown option " + std::string(flag);
     }
@@ -75,6 +98,8 @@ std::string parseRenderOptions(int argc, const char* const* argv, RenderOptions&
         const std::string_view arg = argv[i];
         if (arg == "--trace") {
             o.trace = true;
+        } else if (arg == "--probe") {
+            o.probe = true;
         } else if (arg == "--float") {
             o.floatSamples = true;
         } else if (arg.size() > 2 && arg.substr(0, 2) == "--") {
@@ -89,7 +114,8 @@ std::string parseRenderOptions(int argc, const char* const* argv, RenderOptions&
     }
     if (fileCount == 0) return "no song given";
     if (o.trace && fileCount != 1) return "--trace takes the song only";
-    if (!o.trace && fileCount != 2) return "no output file given";
+    if (o.probe && fileCount != 1) return "--probe takes the song only";
+    if (!o.trace && !o.probe && fileCount != 2) return "no output file given";
     o.song = std::move(files[0]);
     o.out = std::move(files[1]);
     o.params.sync = SyncMode::Free;

@@ -1,6 +1,6 @@
 #include "SongWalk.h"
 
-#include "engine/Engine.h"
+#include "engine/TickClock.h"
 
 namespace vk77 {
 
@@ -19,13 +19,13 @@ SongWalk::SongWalk(const Module& song, int32_t sampleRate, int64_t clock)
     replayer_.wire(&song_, &paula_, &chip_);
     paula_.reset();
     replayer_.reset(0, 0, false, 255);
-    // A position starts when its first row plays, even when that row jumps
-    // on at once (a Bxx to its own position is a common way to end a song).
-    replayer_.onPattern = [this](int) { enterPosition(); };
 }
 
+// A position starts when its first row plays, even when that row jumps on at
+// once (a Bxx to its own position is a common way to end a song); the row
+// shown is that first row's.
 void SongWalk::enterPosition() {
-    const size_t position = size_t(replayer_.pos) & (kMaxOrders - 1);
+    const size_t position = size_t(replayer_.shownPos) & (kMaxOrders - 1);
     repeated_ = played_.test(position);
     played_.set(position);
 }
@@ -33,6 +33,9 @@ void SongWalk::enterPosition() {
 bool SongWalk::step() {
     if (ended_ || nextTickSample() >= kLongestSong * sampleRate_) return false;
     replayer_.tickReplayer();
+    for (const TickEvent& e : replayer_.events()) {
+        if (std::holds_alternative<PatternStart>(e)) enterPosition();
+    }
     if (repeated_) {
         ended_ = true;
         return false;

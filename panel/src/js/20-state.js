@@ -63,8 +63,18 @@ const S = {
   busy: false,
   lastFile: null,
   buildInfo: 'v\u2014',
-  // Settings that belong to the Sample screen; kept so the preferences round-trip.
-  sens: 3, impRate: 24, impMode: 0, impGain: 0, impNorm: false,
+  // The Sample screen: the selected slice, the slicer's and the import's
+  // settings, the pending counts, per slot the shown byte window, the peaks
+  // and their request, the drags of markers and loop tabs, the byte range,
+  // the lit slice key, the slots known aligned, the slot last auto-sliced
+  // and the FIT offer.
+  sliceSel: 0, sens: 3, impRate: 24, impMode: 0, impGain: 0, impNorm: false,
+  equalN: null, rowsN: null, zoom: {}, peaks: null, peaksKey: null,
+  dragMarker: null, dragLoop: null, range: null, keyLit: null, aligned: new Set(), autoSlot: null, fit: null,
+  // The INSTRUMENT screen: the slot last edited with the instrument sent and
+  // the sends not yet answered, the performance-list cursor, the page shown
+  // and the preset last loaded with its slot.
+  syn: { slot: 0, ins: null, n: 0 }, pl: { row: 0, col: 0, top: 0 }, ipage: 'ahx', lastPreset: null,
 };
 
 // The parameter table: path -> kind, range, default, labels and digits, read
@@ -127,6 +137,37 @@ function sampleView(slot) {
   return S.song.samples[slot - 1] ?? emptySample(slot);
 }
 
+// A view's slices as the screens read them, whatever the message held.
+function slicesOf(v) {
+  const s = isObj(v.slices) ? v.slices : {};
+  return {
+    starts: Array.isArray(s.starts) ? s.starts.map(num) : [],
+    grid: s.grid !== false, zero: s.zero !== false, gate: s.gate !== false,
+    aligned: typeof s.aligned === 'boolean' ? s.aligned : null,
+    note: typeof s.note === 'string' ? s.note : 'C-3', period: num(s.period) || 214,
+  };
+}
+
+const isSynth = v => isObj(v.synth);
+
+// The instrument that edits build on: the copy last sent while its sends are
+// unanswered, else the slot's own; null for a slot without one.
+function curIns() {
+  const slot = S.cur.sample, v = sampleView(slot);
+  if (S.syn.n > 0 && S.syn.slot === slot && S.syn.ins) return S.syn.ins;
+  return isSynth(v) ? v.synth : null;
+}
+const loopOn = v => num(v.loopLength) > 2;
+const evenDown = n => n - (((n % 2) + 2) % 2);
+
+// The byte window the waveform shows: the stored one, or the whole sample
+// when there is none or it no longer fits the sample.
+function zoomOf(slot) {
+  const L = num(sampleView(slot).length), z = S.zoom[slot];
+  if (!z || z.to > L || z.to - z.from < 2) return { from: 0, to: L };
+  return z;
+}
+
 // ---------------------------------------------------------------- the mirror: snapshots and deltas
 
 function normCell(c) {
@@ -187,7 +228,13 @@ function setSong(snap) {
   S.sel = null;
   S.busy = false;
   S.lastFile = null;
+  S.aligned = new Set();
+  S.peaksKey = null;
+  S.zoom = {};
+  S.equalN = null;
+  S.syn.n = 0;
   S.dirty = true;
+  wantPeaks();
 }
 
 function takeCursor(c) {
@@ -231,12 +278,47 @@ function applySongDelta(d) {
   for (const key of ['numPatterns', 'songLength', 'name', 'chipBytes', 'sliceKeys', 'undo', 'redo']) {
     if (key in d) song[key] = d[key];
   }
-  takeSamples(song, d.samples);
+  let peaksStale = takeViews(song, d.samples);
   if (isObj(d.cursor)) mergeCursor(d.cursor);
+  if (isObj(d.info) && d.info.op === 'align') S.aligned.add(S.cur.sample);
+  if (isObj(d.info) && d.info.op === 'import') offerFit(d.info);
+  if (isObj(d.info) && (d.info.op === 'align' || d.info.op === 'import')) peaksStale = true;
   queueInfo(d.info);
   S.busy = false;
   S.lastFile = null;
   S.dirty = true;
+  if (peaksStale) wantPeaks(true);
+}
+
+const sameStarts = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+
+// A delta's sample views, with what each change means for the Sample
+// screen's own state; true when the current slot's waveform must be read again.
+function takeViews(song, list) {
+  if (!Array.isArray(list)) return false;
+  let stale = false;
+  for (const v of list) {
+    if (!isObj(v) || !Number.isInteger(v.slot) || v.slot < 1 || v.slot > SLOTS) continue;
+    const slot = v.slot, old = song.samples[slot - 1];
+    song.samples[slot - 1] = v;
+    if (slot === S.syn.slot && S.syn.n > 0) S.syn.n--;
+    if (v.length !== old.length) {
+      delete S.zoom[slot];
+      if (S.range && S.range.slot === slot) S.range = null;
+    }
+    const was = slicesOf(old), now = slicesOf(v);
+    if (!sameStarts(was.starts, now.starts) || !now.grid) S.aligned.delete(slot);
+    if (slot === S.cur.sample && (v.length !== old.length || v.loopStart !== old.loopStart ||
+      v.loopLength !== old.loopLength || v.name !== old.name)) stale = true;
+  }
+  return stale;
+}
+
+// A cut import whose whole length fits at another rate offers that rate.
+function offerFit(info) {
+  const name = typeof info.fitsAt === 'string' ? info.fitsAt : '';
+  const index = NAMES.indexOf(name.slice(0, 2)) + 12 * (Number(name[2]) - 1);
+  S.fit = info.cut && name.length === 3 && index >= 0 && index <= 35 ? { slot: S.cur.sample, note: index } : null;
 }
 
 // A cursor field that the page itself sent less than 400 ms ago keeps the
@@ -312,7 +394,9 @@ function pushRecPrefs() {
 
 function setPlayhead(ph) {
   if (!isObj(ph)) return;
+  const hits = S.ph.sliceHits;
   for (const key in S.ph) if (key in ph && typeof ph[key] === typeof S.ph[key]) S.ph[key] = ph[key];
+  if (S.ph.sliceHits !== hits && S.ph.slice >= 0) S.keyLit = { i: S.ph.slice, until: performance.now() + 150 };
   if (S.wasPlaying && !S.ph.playing) {
     S.viewLock = false;
     sendCursor({ pos: S.ph.pos, pattern: S.ph.pattern, row: S.ph.row });
@@ -339,9 +423,10 @@ function setScopes(s) {
   S.dirty = true;
 }
 
+let peaksGen = 0;
 function setSamplePeaks(p) {
-  if (!isObj(p) || p.slot !== S.cur.sample) return;
-  S.peaks = p;
+  if (!isObj(p) || p.slot !== S.cur.sample || typeof p.peaks !== 'string') return;
+  S.peaks = { slot: p.slot, from: num(p.from), to: num(p.to), buckets: num(p.buckets), pairs: b64(p.peaks), gen: ++peaksGen };
   S.dirty = true;
 }
 
@@ -367,8 +452,9 @@ function setPicker(p) {
 
 function songError(text) {
   const msg = typeof text === 'string' && text ? text : 'unknown error';
-  // The refused op may be a cell op whose values will never be confirmed.
+  // The refused op may be a cell or synth op whose values will never be confirmed.
   cellsSent.clear();
+  S.syn.n = 0;
   if (S.lastFile) {
     S.alert = { n: ++S.errN, text: msg };
     S.lastFile = null;

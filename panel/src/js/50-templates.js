@@ -20,6 +20,12 @@ function button(x, y, w, h, text, click, cls = 'bt', attrs = '') {
     `<span style="${at(cx(w, text.length), cy(h))}">${text}</span></div>`;
 }
 
+// A button whose label changes: the hole names a {t, x} from lab().
+function vButton(x, y, w, h, hole, click, cls = 'bt') {
+  return `<div class="${cls}" style="${at(x, y, w, h)}" onclick="{{A.${click}}}">` +
+    `<span style="left:{{${hole}.x}}px;top:${cy(h)}px">{{${hole}.t}}</span></div>`;
+}
+
 // Parameter controls carry everything the page knows of their parameter.
 const CTL = {};
 function paramAttrs(path, kind, min, max, def, extra = '') {
@@ -36,10 +42,12 @@ function pToggle(id, x, y, w, h, path, text, litCls) {
     `<span style="${at(cx(w, text.length), cy(h))}">${text}</span></div>`;
 }
 
-// Number fields: key names the field (pos, pat, len, step, or a parameter's path).
-const NF = {};
+// Number fields by the template that holds them: id -> key (pos, pat, len,
+// step, a parameter's path, or a key of another screen's table).
+const NF = { main: {}, sample: {}, instr: {}, ovl: {} };
+let building = 'main';
 function nField(id, key, x, y, w, h, chars, attrs = '', cls = 'fld') {
-  NF[id] = key;
+  NF[building][id] = key;
   return `<div class="${cls} {{N.${id}.cls}}" style="${at(x, y, w, h)}" data-num="${key}"${attrs}>` +
     `<span style="${at(cx(w, chars), cy(h))}">{{N.${id}.t}}</span></div>`;
 }
@@ -62,6 +70,7 @@ function titleBar(width, extra = '') {
 }
 
 function mainTemplate() {
+  building = 'main';
   const h = [];
   h.push(titleBar(392, button(586, 7, 48, 10, 'PREFS', 'prefs')));
 
@@ -161,18 +170,6 @@ function mainTemplate() {
   return h.join('');
 }
 
-// The Sample and INSTRUMENT screens are not built yet: their frame and a note.
-function laterTemplate(title, width, buttons) {
-  return titleBar(width, buttons) +
-    box(0, 24, 640, 232) +
-    tx(cx(640, title.length), 120, title, 'value') +
-    tx(cx(640, 30), 136, 'THIS SCREEN IS NOT THERE YET.', 'dim');
-}
-const sampleTemplate = () => laterTemplate('SAMPLE SCREEN', 326,
-  button(516, 7, 62, 10, 'INSTR \u25BA', 'instr', 'bt {{instrLit}}') + button(582, 7, 50, 10, '\u25C4 PATT', 'main'));
-const instrTemplate = () => laterTemplate('INSTRUMENT SCREEN', 318,
-  button(508, 7, 70, 10, '\u25C4 SAMPLE', 'samples') + button(582, 7, 50, 10, '\u25C4 PATT', 'main'));
-
 const HELP_LEFT = [
   'PATTERN EDITOR',
   'Z S X D C V G B H N J M  LOW OCTAVE',
@@ -232,6 +229,7 @@ function overlayBox(x, y, w, h) {
 const backdrop = which => `<div class="tap" style="${at(0, 0, 640, 256)}" data-backdrop="${which}"></div>`;
 
 function overlayTemplate() {
+  building = 'ovl';
   const h = [];
 
   // Preferences: always in the document, hidden while closed.

@@ -197,16 +197,16 @@ function paramVals() {
   return P;
 }
 
-function numVals() {
-  const N = {};
-  for (const id in NF) {
-    const key = NF[id], meta = numMeta(key);
+function numVals(screen) {
+  const N = {}, fields = NF[screen];
+  for (const id in fields) {
+    const key = fields[id], meta = numMeta(key);
     if (S.numEdit && S.numEdit.key === key) {
       const typed = S.numEdit.text;
       N[id] = { t: (meta.prefix || '') + typed + '_'.repeat(Math.max(0, meta.digits - typed.length)), cls: 'typ' };
     } else {
       const v = key in S.preview ? S.preview[key] : meta.get();
-      N[id] = { t: meta.show(v), cls: key === 'pos' && syncOn() ? 'sync' : '' };
+      N[id] = { t: meta.show(v), cls: meta.cls ? meta.cls() : '' };
     }
   }
   return N;
@@ -368,7 +368,7 @@ function mainVals() {
   return {
     A: ACTIONS,
     scr: scrollerChars(392, mainText()),
-    N: numVals(),
+    N: numVals('main'),
     P: paramVals(),
     speed: pad(ph.speed, 2),
     bpm: String(Math.round(num(ph.bpm))).slice(0, 3).padEnd(3),
@@ -401,31 +401,28 @@ function mainVals() {
   };
 }
 
-// Scopes are canvases: 66 one-pixel columns a track are cheaper drawn than built.
-let scopesDrawn = { gen: -1, theme: -1 };
-function drawScopes() {
-  if (scopesDrawn.gen === S.scopeGen && scopesDrawn.theme === S.theme) return;
-  scopesDrawn = { gen: S.scopeGen, theme: S.theme };
-  const k = THEMES[S.theme].k;
-  for (const cv of document.querySelectorAll('canvas[data-scope]')) {
-    const t = Number(cv.dataset.scope), g = cv.getContext('2d');
+// Scopes are canvases: a one-pixel column per scope sample shown is cheaper
+// drawn than built. `list` holds [canvas, track] pairs.
+const scopesDrawn = {};
+function drawScopes(screen, list) {
+  const key = [S.scopeGen, S.theme, ...list.map(([, t]) => t)].join();
+  if (scopesDrawn[screen] === key) return;
+  scopesDrawn[screen] = key;
+  const k = CV;
+  for (const [cv, t] of list) {
+    const g = cv.getContext('2d'), w = cv.width;
     g.fillStyle = k.field;
-    g.fillRect(0, 0, 66, 26);
+    g.fillRect(0, 0, w, 26);
     g.fillStyle = k.grid2;
-    g.fillRect(0, 13, 66, 1);
+    g.fillRect(0, 13, w, 1);
     g.fillStyle = k.trace;
     // Both ends inclusive, so either half of the wave meets the centre line.
-    for (let x = 0; x < 66; x++) {
-      const v = clamp(S.scope[t * 128 + Math.floor(x * 128 / 66)] / 127, -1, 1);
+    for (let x = 0; x < w; x++) {
+      const v = clamp(S.scope[t * 128 + Math.floor(x * 128 / w)] / 127, -1, 1);
       const h = Math.round(Math.abs(v) * 11);
       g.fillRect(x, v >= 0 ? 13 - h : 13, 1, h + 1);
     }
   }
-}
-
-function laterVals(width, text) {
-  const v = sampleView(S.cur.sample);
-  return { A: ACTIONS, scr: scrollerChars(width, text), instrLit: isObj(v.synth) ? 'lit' : '' };
 }
 
 // ---- overlays
@@ -485,7 +482,7 @@ function ovlVals() {
   const name = ne ? ne.text.slice(-20) : SANE(S.song.name, 20);
   return {
     A: ACTIONS,
-    N: S.ov.prefs ? numVals() : {},
+    N: S.ov.prefs ? numVals('ovl') : {},
     P: S.ov.prefs ? paramVals() : {},
     prefs: {
       display: S.ov.prefs ? 'block' : 'none',
@@ -547,11 +544,14 @@ function render() {
   if (S.crt !== drawn.crt) applyScale();
   if (S.screen === 'main') {
     R.main(mainVals());
-    drawScopes();
+    drawScopes('main', [...document.querySelectorAll('canvas[data-scope]')].map(cv => [cv, Number(cv.dataset.scope)]));
   } else if (S.screen === 'sample') {
-    R.sample(laterVals(326, SAMPLE_TEXT));
+    R.sample(sampleVals());
   } else {
-    R.instr(laterVals(318, instrText()));
+    R.instr(instrVals());
+    drawScopes('instr', [[document.querySelector('canvas[data-scope-track]'), S.cur.track]]);
+    const ins = S.ipage === 'ahx' && shownIns();
+    if (ins) drawEnv(ins);
   }
   R.ovl(ovlVals());
 }
@@ -579,5 +579,6 @@ function showScreen(name) {
   document.getElementById('scrSample').style.display = name === 'sample' ? 'block' : 'none';
   document.getElementById('scrInstr').style.display = name === 'instr' ? 'block' : 'none';
   S.dirty = true;
+  wantPeaks();
   render();
 }

@@ -1,11 +1,26 @@
 // ---------------------------------------------------------------- input
 
-// Number fields by key: the Main screen's four, and every numeric parameter
-// through its path.
-const NUMS = {
+// Number fields by key: the Main screen's four, every numeric parameter
+// through its path, and the fields the other screens add with defineNums.
+// A meta gives digits and radix for typing (typed: false for fields that are
+// only dragged), live, an optional default, min and max, the value's getter
+// and setter, how it shows, and optionally: step (the value's unit), from
+// (where a drag of a field without a value starts), clear (what a
+// double-click does instead of a default) and cls (an extra class).
+const NUMS = {};
+function defineNums(table) {
+  for (const key in table) {
+    const m = table[key];
+    m.radix = m.radix || 10;
+    m.show = m.show || (v => pad(v, m.digits));
+    NUMS[key] = m;
+  }
+}
+defineNums({
   pos: {
     digits: 4, live: true, min: () => 0, max: () => Math.max(0, num(S.song.songLength) - 1),
     get: () => shownPos(), set: v => sendCursor({ pos: v, pattern: S.song.orders[v] }),
+    cls: () => (syncOn() ? 'sync' : ''),
   },
   pat: {
     digits: 4, live: false, min: () => 0, max: () => MAXPAT - 1,
@@ -21,7 +36,7 @@ const NUMS = {
     digits: 2, radix: 16, live: true, def: 1, min: () => 0, max: () => 16,
     get: () => S.cur.step, set: v => sendCursor({ step: v }), show: v => hex(v, 2),
   },
-};
+});
 const NULL_NUM = { digits: 0, live: true, min: () => 0, max: () => 0, get: () => 0, set: () => {}, show: () => '' };
 const paramNums = {};
 
@@ -38,10 +53,6 @@ function numMeta(key) {
     show: v => (p.off !== null && v === p.off ? 'OFF' : prefix + pad(v, p.digits)),
   });
 }
-for (const key in NUMS) {
-  NUMS[key].radix = NUMS[key].radix || 10;
-  NUMS[key].show = NUMS[key].show || (v => pad(v, NUMS[key].digits));
-}
 
 function applyNum(key, v) {
   const m = numMeta(key);
@@ -52,9 +63,15 @@ function applyNum(key, v) {
   S.dirty = true;
 }
 
+// Where a drag or a step of the field starts from.
+function numStart(m) {
+  const v = m.get();
+  return Number.isFinite(v) ? v : m.from ?? m.min();
+}
+
 function stepNum(key, d) {
-  const m = numMeta(key), v = m.get();
-  applyNum(key, (Number.isFinite(v) ? v : m.min()) + d);
+  const m = numMeta(key);
+  applyNum(key, numStart(m) + d * (m.step || 1));
 }
 
 function commitNum() {
@@ -68,7 +85,12 @@ function commitName() {
   const ne = S.nameEdit;
   S.nameEdit = null;
   S.dirty = true;
-  if (ne && ne.kind === 'song' && ne.text !== S.song.name) sendOp({ type: 'songName', name: ne.text });
+  if (!ne) return;
+  if (ne.kind === 'song') {
+    if (ne.text !== S.song.name) sendOp({ type: 'songName', name: ne.text });
+  } else if (ne.text !== sampleView(ne.slot).name) {
+    sendOp({ type: 'sampleHeader', slot: ne.slot, name: ne.text });
+  }
 }
 
 function dropTyping() {
@@ -226,6 +248,8 @@ function recPref(key) {
 
 const drags = new Map();
 const held = new Map();
+// The drags the other screens add, by kind: move(d, p), release(d) and cancel(d).
+const DRAG_KINDS = {};
 
 function logical(e) {
   const r = sf.getBoundingClientRect();
@@ -266,11 +290,12 @@ function onPress(e) {
   const p = logical(e);
   if (numEl) {
     if (S.numEdit) return; // typing into this very field goes on
-    const key = numEl.dataset.num, m = numMeta(key), v = m.get();
-    drags.set(e.pointerId, { kind: 'num', key, x0: p.x, y0: p.y, v0: Number.isFinite(v) ? v : m.min(), shift: e.shiftKey, moved: false });
+    const key = numEl.dataset.num;
+    drags.set(e.pointerId, { kind: 'num', key, x0: p.x, y0: p.y, v0: numStart(numMeta(key)), shift: e.shiftKey, moved: false });
     capture(e, numEl);
     return;
   }
+  if (tabPress(e, t, p)) return;
   if (t.closest('[data-zone="pattern"]')) {
     const hit = patternHit(p);
     if (hit.row < 0 || hit.row >= ROWS) return;
@@ -286,6 +311,7 @@ function onPress(e) {
     capture(e, t);
     return;
   }
+  if (wavePress(e, t, p) || listPress(e, t, p)) return;
   if (nameEl) {
     if (S.nameEdit) return;
     drags.set(e.pointerId, { kind: 'name', which: nameEl.dataset.name, x0: p.x, y0: p.y, moved: false });
@@ -301,6 +327,7 @@ function cancelDrag(id) {
   if (!d) return;
   drags.delete(id);
   if (d.kind === 'num') delete S.preview[d.key];
+  else DRAG_KINDS[d.kind]?.cancel(d);
   S.dirty = true;
 }
 
@@ -314,7 +341,7 @@ function onMove(e) {
     if (!d.moved && Math.abs(dy) < 1 && Math.abs(p.x - d.x0) < 1) return;
     d.moved = true;
     const m = numMeta(d.key);
-    const v = clamp(d.v0 + Math.trunc(dy / (d.shift ? 6 : 2)), m.min(), m.max());
+    const v = clamp(d.v0 + Math.trunc(dy / (d.shift ? 6 : 2)) * (m.step || 1), m.min(), m.max());
     if (m.live) applyNum(d.key, v);
     else S.preview[d.key] = v;
     S.dirty = true;
@@ -327,6 +354,8 @@ function onMove(e) {
     }
   } else if (d.kind === 'name') {
     if (Math.abs(p.y - d.y0) >= 1 || Math.abs(p.x - d.x0) >= 1) d.moved = true;
+  } else {
+    DRAG_KINDS[d.kind]?.move(d, p);
   }
 }
 
@@ -342,19 +371,27 @@ function onRelease(e) {
         delete S.preview[d.key];
         applyNum(d.key, v);
       }
-    } else {
+    } else if (numMeta(d.key).typed !== false) {
       S.numEdit = { key: d.key, text: '' };
     }
-  } else if (d.kind === 'name' && !d.moved && d.which === 'song') {
-    S.nameEdit = { kind: 'song', text: SANE(S.song.name, 20) };
+  } else if (d.kind === 'name') {
+    if (!d.moved) startName(d.which);
+  } else {
+    DRAG_KINDS[d.kind]?.release(d);
   }
+}
+
+function startName(which) {
+  if (which === 'song') S.nameEdit = { kind: 'song', text: SANE(S.song.name, 20), max: 20 };
+  else S.nameEdit = { kind: 'sample', slot: S.cur.sample, text: SANE(sampleView(S.cur.sample).name, 22), max: 22 };
 }
 
 function onWheel(e) {
   e.preventDefault();
+  const t = e.target;
+  if (!overlayOpen() && waveWheel(e, t)) return;
   if (!e.deltaY) return;
   const up = e.deltaY < 0 ? 1 : -1;
-  const t = e.target;
   S.dirty = true;
   if (t.closest('[data-zone="picklist"]')) { S.pickTop -= up; return; }
   const numEl = t.closest('[data-num]');
@@ -364,7 +401,9 @@ function onWheel(e) {
     if (!follow()) sendCursor({ row: clamp(S.cur.row - up, 0, ROWS - 1) });
     return;
   }
-  if (t.closest('[data-zone="smplist"]')) S.smpTop = clamp(S.smpTop - up, 0, SLOTS - 5);
+  if (t.closest('[data-zone="plist"]')) plMove(S.pl.row - up);
+  else if (t.closest('[data-zone="smplist"]')) S.smpTop = clamp(S.smpTop - up, 0, SLOTS - 5);
+  else if (t.closest('[data-name="sample"]')) pickSlot(S.cur.sample - up);
 }
 
 function onDouble(e) {
@@ -380,9 +419,11 @@ function onDouble(e) {
     S.numEdit = null;
     const m = numMeta(numEl.dataset.num);
     if (m.def !== undefined) applyNum(numEl.dataset.num, m.def);
+    else if (m.clear) m.clear();
     S.dirty = true;
     return;
   }
+  if (waveDouble(e, t)) return;
   const line = t.closest('[data-line]');
   if (line) {
     const slot = S.smpTop + 1 + Number(line.dataset.line);
@@ -429,7 +470,7 @@ function nameKey(e) {
   if (e.key === 'Enter' || e.key === 'Tab') commitName();
   else if (e.key === 'Escape') S.nameEdit = null;
   else if (e.key === 'Backspace') ne.text = ne.text.slice(0, -1);
-  else if (e.key.length === 1 && e.key >= ' ' && e.key <= '~' && ne.text.length < 20) ne.text += e.key;
+  else if (e.key.length === 1 && e.key >= ' ' && e.key <= '~' && ne.text.length < ne.max) ne.text += e.key;
 }
 
 function numKey(e) {
@@ -453,7 +494,8 @@ function escape() {
   else if (S.ov.pt) closeOverlay('pt');
   else if (S.ov.prefs) closeOverlay('prefs');
   else if (S.picker) closePicker();
-  else S.sel = null;
+  else if (S.sel) S.sel = null;
+  else S.range = null;
 }
 
 // Ctrl (or Cmd) combinations; false leaves the key to the browser.
@@ -547,15 +589,32 @@ function mainKey(e) {
     if (d >= 0 && !e.repeat) enterDigit(d);
     return true;
   }
-  const off = NOTE_KEYS[code];
-  if (off === undefined || e.repeat) return true;
-  const index = (S.cur.octave - 1) * 12 + off;
-  if (index < 0 || index > 35) return true;
-  const note = keyName(index), track = S.cur.track;
-  held.set(code, track);
-  if (edit) enterNote(note);
-  else sendOp({ type: 'jam', note, track, sample: S.cur.sample });
+  const index = noteIndex(e);
+  if (index < 0) return true;
+  held.set(e.code, S.cur.track);
+  if (edit) enterNote(keyName(index));
+  else jamNote(index);
   return true;
+}
+
+// A note key's index at the cursor's octave; -1 for a repeat, a key that is
+// no note key, or a note out of range.
+function noteIndex(e) {
+  const off = NOTE_KEYS[e.code];
+  const index = off === undefined || e.repeat ? -1 : (S.cur.octave - 1) * 12 + off;
+  return index <= 35 ? index : -1;
+}
+
+function jamNote(index) {
+  sendOp({ type: 'jam', note: keyName(index), track: S.cur.track, sample: S.cur.sample });
+}
+
+// Plays a note key live, held until its release.
+function playKey(e) {
+  const index = noteIndex(e);
+  if (index < 0) return;
+  held.set(e.code, S.cur.track);
+  jamNote(index);
 }
 
 function onKeyDown(e) {
@@ -575,9 +634,12 @@ function onKeyDown(e) {
     return;
   }
   if (e.code === 'Space') { sendCursor({ edit: !S.cur.edit }); e.preventDefault(); return; }
-  if (S.screen === 'main' && !mainKey(e)) return;
+  if (!SCREEN_KEYS[S.screen](e)) return;
   e.preventDefault();
 }
+
+// Each screen's own keys; false leaves the key to the browser.
+const SCREEN_KEYS = { main: mainKey, sample: e => sampleKey(e), instr: e => instrKey(e) };
 
 function onKeyUp(e) {
   if (!held.has(e.code)) return;
@@ -591,7 +653,7 @@ function onPaste(e) {
   if (!S.nameEdit) return;
   e.preventDefault();
   const text = (e.clipboardData && e.clipboardData.getData('text')) || '';
-  S.nameEdit.text = SANE(S.nameEdit.text + text.replace(/\r\n|\r|\n/g, ' '), 20);
+  S.nameEdit.text = SANE(S.nameEdit.text + text.replace(/\r\n|\r|\n/g, ' '), S.nameEdit.max);
   S.dirty = true;
 }
 

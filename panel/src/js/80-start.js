@@ -24,7 +24,7 @@ function start() {
   R.instr = TKR.mount(instrTemplate(), document.getElementById('scrInstr'));
   R.ovl = TKR.mount(overlayTemplate(), document.getElementById('ovl'));
   buildParams();
-  R.sample(laterVals(326, SAMPLE_TEXT));
+  R.sample(sampleVals());
   R.ovl(ovlVals());
 
   sf.addEventListener('pointerdown', onPress);

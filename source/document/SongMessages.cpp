@@ -93,9 +93,9 @@ int patternsToSend(const Module& song) {
 
 void appendHistory(std::string& out, const Document& doc) {
     out += ",\"undo\":";
-    appendBool(out, !doc.undoSteps.empty());
+    appendBool(out, !doc.history.undoSteps().empty());
     out += ",\"redo\":";
-    appendBool(out, !doc.redoSteps.empty());
+    appendBool(out, !doc.history.redoSteps().empty());
     out += ",\"cursor\":";
     out += doc.cursorJson();
 }

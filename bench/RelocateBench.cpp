@@ -1,0 +1,80 @@
+// What a host relocation costs the audio thread: the engine resets the song,
+// brings the chip memory back from the invert loop's changes and chases the
+// ticks before the host's beat. Every iteration is one 512-sample call at a
+// new host position (the render of the block itself is included, about 0.2%
+// of the block's budget). "budget_pct" is the share of the block's real time.
+#include <benchmark/benchmark.h>
+#include <xmmintrin.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/BusySong.h"
+#include "engine/Engine.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 512;
+constexpr double kBpm = 125.0;
+
+struct Host {
+    std::unique_ptr<vk77::Engine> engine = std::make_unique<vk77::Engine>();
+    std::array<std::vector<float>, 2 * vk77::kBuses> buffers;
+    std::array<float*, 2 * vk77::kBuses> channels{};
+
+    Host(const vk77::Module& song, int lpb) {
+        _mm_setcsr(_mm_getcsr() | 0x8040);  // as the processor runs: denormals flushed
+        engine->params.lpb = lpb;
+        engine->params.model = vk77::BoardModel::A500;
+        engine->prepare(kRate, kBlock);
+        engine->setSong(song);
+        for (size_t c = 0; c < buffers.size(); ++c) {
+            buffers[c].assign(kBlock, 0.0f);
+            channels[c] = buffers[c].data();
+        }
+    }
+
+    void playAt(double beat) {
+        for (std::vector<float>& b : buffers) std::fill(b.begin(), b.end(), 0.0f);
+        engine->processBlock(vk77::Transport{true, true, kBpm, beat}, kBlock, channels.data(), nullptr, 0, 0);
+        benchmark::DoNotOptimize(channels[0]);
+    }
+};
+
+void reportBudget(benchmark::State& state) {
+    state.counters["budget_pct"] =
+        benchmark::Counter(double(state.iterations()) * kBlock / (100.0 * kRate),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The busy song's invert loop (EF5 on track 0) has changed chip memory by the
+// time the host jumps between beats 1 and 2, so every relocation restores it.
+void EngineRelocateAfterInvertLoop(benchmark::State& state) {
+    Host host(vk77::test::busySong(), 4);
+    int i = 0;
+    for (auto _ : state) host.playAt(1.0 + (i++ & 1));
+    reportBudget(state);
+}
+BENCHMARK(EngineRelocateAfterInvertLoop);
+
+// The busy song's patterns over 128 positions at LPB 16; the host jumps
+// between the last row of position `range(0)` and that of the next one, the
+// most ticks a relocation replays from a position start, after it has been
+// there once.
+void EngineRelocateIn128Positions(benchmark::State& state) {
+    vk77::Module song = vk77::test::busySong();
+    song.songLength = vk77::kMaxOrders;
+    for (int p = 0; p < vk77::kMaxOrders; ++p) song.orders[size_t(p)] = uint8_t(p % 4 == 3 ? 1 : p % 4);
+    Host host(song, 16);
+    constexpr double kBeatsPerPosition = 64.0 / 16;
+    const double at = double(state.range(0) + 1) * kBeatsPerPosition - 0.25;
+    host.playAt(at + kBeatsPerPosition);
+    int i = 0;
+    for (auto _ : state) host.playAt(at + (i++ & 1) * kBeatsPerPosition);
+    reportBudget(state);
+}
+BENCHMARK(EngineRelocateIn128Positions)->Arg(1)->Arg(64)->Arg(126);
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "editor/FileActions.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "document/Document.h"
+#include "editor/PluginEditor.h"
+#include "formats/ModWriter.h"
+#include "plugin/PluginProcessor.h"
+
+namespace vk77 {
+
+// Adding an action: its entry here, then a member that reads its args and,
+// for a file, asks for it with ask(); the file's work runs in the answer.
+const FileActions::Entry FileActions::kActions[] = {
+    {"loadModule", &FileActions::loadModule},
+    {"pickChannels", &FileActions::pickChannels},
+    {"saveModule", &FileActions::saveModule},
+    {"importSample", nullptr},
+    {"importWave", nullptr},
+    {"requestPeaks", nullptr},
+};
+
+namespace {
+
+juce::String text(const std::string& s) {
+    return juce::String::fromUTF8(s.data(), int(s.size()));
+}
+
+FileDialog openDialog(const juce::String& title, const juce::String& patterns) {
+    FileDialog dialog;
+    dialog.title = title;
+    dialog.patterns = patterns;
+    return dialog;
+}
+
+FileDialog saveDialog(const juce::String& title, const juce::String& patterns, const juce::File& proposed) {
+    FileDialog dialog = openDialog(title, patterns);
+    dialog.save = true;
+    dialog.proposed = proposed;
+    return dialog;
+}
+
+std::vector<uint8_t> readWhole(const juce::File& file) {
+    juce::MemoryBlock block;
+    if (!file.loadFileAsData(block)) return {};
+    const auto* bytes = static_cast<const uint8_t*>(block.getData());
+    return {bytes, bytes + block.getSize()};
+}
+
+bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// The bytes go to a hidden file beside the target, which is renamed over the
+// target only once it is complete on disk: a save that fails halfway (a full
+// disk, a lost mount) leaves the old file as it was.
+bool replaceFile(const juce::File& target, const std::vector<uint8_t>& bytes) {
+    const juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
+    const juce::String tempPath = temp.getFile().getFullPathName();
+    const int fd = ::open(tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    return written && std::rename(tempPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
+}  // namespace
+
+FileActions::FileActions(VelkorAudioProcessorEditor& editor, VelkorAudioProcessor& processor)
+    : editor_(editor), processor_(processor) {}
+
+FileActions::~FileActions() = default;
+
+void FileActions::handleFileAction(const juce::var& payload) {
+    const juce::String action = payload["action"].toString();
+    editor_.trace("[FILE] " + action);
+    for (const Entry& entry : kActions) {
+        if (action != entry.name) continue;
+        if (entry.run == nullptr)
+            editor_.songError("file actions are not available yet: " + action);
+        else
+            (this->*entry.run)(payload["args"]);
+        return;
+    }
+    editor_.trace("[FILE] unknown action " + action);
+}
+
+juce::File FileActions::proposedSaveFile(const juce::String& songName) {
+    // A name of nothing but characters that no file name may hold is no name either.
+    juce::String name = juce::File::createLegalFileName(songName.trim()).trim();
+    if (name.isEmpty()) name = "untitled";
+    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile(name + ".mod");
+}
+
+void FileActions::ask(const FileDialog& dialog, AfterChoice after) {
+    chooser.reset();
+    FileChosen chosen = [self = juce::WeakReference<FileActions>(this), save = dialog.save,
+                         after = std::move(after)](const juce::File& file) {
+        if (self == nullptr || file == juce::File() || (!save && !file.existsAsFile())) return;
+        // The answer comes after the page's event has been handled, so its
+        // exceptions are caught here as the event's would have been.
+        try {
+            after(*self, file);
+        } catch (...) {
+            self->editor_.trace("[BRIDGE] exception in uiFileAction (ignored; state kept)");
+        }
+    };
+    if (dialogStandIn)
+        dialogStandIn(dialog, std::move(chosen));
+    else
+        showSystemDialog(dialog, std::move(chosen));
+}
+
+void FileActions::showSystemDialog(const FileDialog& dialog, FileChosen chosen) {
+    using Browser = juce::FileBrowserComponent;
+    const int flags = dialog.save
+                          ? Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting
+                          : Browser::openMode | Browser::canSelectFiles;
+    // No parent: inside the window the dialog would sit behind the web view.
+    chooser = std::make_unique<juce::FileChooser>(dialog.title, dialog.proposed, dialog.patterns);
+    // To start zenity in the dialog's folder the framework makes that folder
+    // the process's working folder; the host's own is put back at once.
+    const juce::File workingFolder = juce::File::getCurrentWorkingDirectory();
+    chooser->launchAsync(flags,
+                         [chosen = std::move(chosen)](const juce::FileChooser& c) { chosen(c.getResult()); });
+    workingFolder.setAsCurrentWorkingDirectory();
+}
+
+bool FileActions::replaceSong(const std::function<std::string(Document&)>& load) {
+    const std::string message = processor_.withDocument(load);
+    if (!message.empty()) {
+        editor_.songError(text(message));
+        return false;
+    }
+    processor_.songChanged();
+    editor_.sendSong();
+    return true;
+}
+
+void FileActions::loadModule(const juce::var&) {
+    ask(openDialog("Load module", "*.mod;*.xm;*.s3m;*.it"),
+        [](FileActions& self, const juce::File& file) { self.loadModuleFrom(file); });
+}
+
+void FileActions::loadModuleFrom(const juce::File& file) {
+    const std::vector<uint8_t> bytes = readWhole(file);
+    if (replaceSong([&](Document& doc) { return doc.loadState(bytes.data(), bytes.size()); }))
+        editor_.trace("[FILE] loaded " + file.getFileName());
+}
+
+void FileActions::pickChannels(const juce::var&) {
+    if (pendingModule.empty()) editor_.songError("no module is waiting for the channel picker");
+}
+
+void FileActions::saveModule(const juce::var&) {
+    std::string report, name;
+    processor_.withDocument([&](Document& doc) {
+        report = doc.ptSafeJson(processor_.paulaBits14());
+        name = doc.song.name;
+    });
+    editor_.call("setPtSafe", text(report));
+    ask(saveDialog("Save module", "*.mod", proposedSaveFile(text(name))),
+        [](FileActions& self, const juce::File& file) { self.saveModuleTo(file); });
+}
+
+void FileActions::saveModuleTo(const juce::File& file) {
+    const std::vector<uint8_t> bytes =
+        processor_.withDocument([](Document& doc) { return saveMod(doc.song); });
+    const juce::String path = file.getFullPathName();
+    if (!replaceFile(file, bytes)) {
+        editor_.songError("could not write " + path);
+        return;
+    }
+    editor_.trace("[FILE] saved " + path + " (" + juce::String(juce::int64(bytes.size())) + " bytes)");
+}
+
+}  // namespace vk77

@@ -1,0 +1,73 @@
+#include "engine/Checkpoints.h"
+
+#include <cmath>
+
+namespace vk77 {
+
+namespace {
+
+constexpr int64_t kPhaseSteps = 1000000;  // per sample
+
+}  // namespace
+
+int64_t gridPhase(double beat, double samplesPerBeat) {
+    const double at = beat * samplesPerBeat;
+    return std::llround((at - std::floor(at)) * kPhaseSteps) % kPhaseSteps;
+}
+
+Checkpoints::Checkpoints() {
+    snapshots_.reserve(kCheckpoints);
+}
+
+void Checkpoints::clear() {
+    snapshots_.clear();
+    recording_ = false;
+    stride_ = 1;
+}
+
+const Checkpoints::Snapshot* Checkpoints::follow(const Timeline& timeline, int64_t tick) {
+    if (!(timeline == timeline_)) {
+        clear();
+        timeline_ = timeline;
+    }
+    recording_ = true;
+    ordinal_ = 0;
+    const Snapshot* latest = nullptr;
+    for (const Snapshot& s : snapshots_) {
+        if (s.tick > tick) break;
+        latest = &s;
+    }
+    // The chase from a snapshot passes its position start again.
+    if (latest != nullptr) ordinal_ = latest->ordinal - 1;
+    return latest;
+}
+
+void Checkpoints::leave(int64_t tick) {
+    if (!recording_) return;
+    recording_ = false;
+    while (!snapshots_.empty() && snapshots_.back().tick > tick) snapshots_.pop_back();
+}
+
+void Checkpoints::positionStart(int64_t tick, const Replayer& replayer, const Paula& paula,
+                                const ChipRam& chip) {
+    if (!recording_) return;
+    ++ordinal_;
+    if (ordinal_ % stride_ != 0 || (!snapshots_.empty() && tick <= snapshots_.back().tick)) return;
+    if (snapshots_.size() == size_t(kCheckpoints)) {
+        thin();
+        if (ordinal_ % stride_ != 0) return;
+    }
+    snapshots_.push_back(Snapshot{tick, ordinal_, chip.inversions(), replayer, paula.voices});
+}
+
+// A timeline longer than the store keeps every other snapshot, and takes half as many from then on.
+void Checkpoints::thin() {
+    stride_ *= 2;
+    size_t kept = 0;
+    for (const Snapshot& s : snapshots_) {
+        if (s.ordinal % stride_ == 0) snapshots_[kept++] = s;
+    }
+    snapshots_.resize(kept);
+}
+
+}  // namespace vk77

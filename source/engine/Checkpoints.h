@@ -1,0 +1,77 @@
+// Snapshots of playback at position starts, taken on the way through a song,
+// so that a relocation replays at most one position instead of every tick
+// from the song's start.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "chip/ChipRam.h"
+#include "chip/Paula.h"
+#include "engine/Replayer.h"
+
+namespace vk77 {
+
+constexpr int kCheckpoints = 256;  // snapshots kept per timeline
+
+class Checkpoints {
+public:
+    // What the ticks of a relocation depend on besides the song: where they
+    // fall (tempo, ticks per beat and the sub-sample phase of the grid, which
+    // decide every tick's length in samples), what the reset plays (pattern
+    // mode and pattern), and how the voices read (Paula's clock, 14-bit).
+    // Snapshots serve only relocations on the timeline that took them.
+    struct Timeline {
+        double samplesPerBeat = 0.0;
+        int ticksPerBeat = 0;
+        int64_t phase = 0;  // millionths of a sample
+        bool patternMode = false;
+        int pattern = 0;
+        int64_t clock = 0;  // Hz
+        bool bits14 = false;
+
+        bool operator==(const Timeline&) const = default;
+    };
+
+    // Everything a tick reads or writes besides the song and the voices' pending steps.
+    struct Snapshot {
+        int64_t tick = 0;       // the grid tick it stands before
+        int64_t ordinal = 0;    // position starts on the timeline before it
+        size_t inversions = 0;  // the chip's, since the song's reset
+        Replayer replayer;
+        std::array<PaulaVoice, kVoices> voices{};
+    };
+
+    Checkpoints();
+
+    // An edit, a new song: every snapshot is dropped, and the playback under
+    // way no longer follows the timeline.
+    void clear();
+    // A relocation on `timeline` (snapshots of another are dropped) that
+    // starts recording; the latest snapshot at or before `tick`, or null.
+    const Snapshot* follow(const Timeline& timeline, int64_t tick);
+    // Playback leaves the timeline before tick `tick` (a live note, a new
+    // tempo): no more snapshots until the next relocation, and those past
+    // `tick` go, since the chip's journal will not follow them.
+    void leave(int64_t tick);
+    bool recording() const { return recording_; }
+
+    // Before tick `tick`, which starts a position: a snapshot, when one is due.
+    void positionStart(int64_t tick, const Replayer& replayer, const Paula& paula, const ChipRam& chip);
+
+private:
+    void thin();
+
+    std::vector<Snapshot> snapshots_;  // in tick order, reserved at construction
+    Timeline timeline_;
+    bool recording_ = false;
+    int64_t ordinal_ = 0;  // position starts since the timeline's start
+    int64_t stride_ = 1;   // a snapshot at every stride-th position start
+};
+
+// The grid's sub-sample phase, as Timeline keeps it.
+int64_t gridPhase(double beat, double samplesPerBeat);
+
+}  // namespace vk77
