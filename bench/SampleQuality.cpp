@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "WavRead.h"
 #include "formats/WavWriter.h"
 #include "samples/DrumLoop.h"
 #include "samples/Fft.h"
@@ -45,29 +45,12 @@ std::vector<float> sweep() {
     return s;
 }
 
-// A mono 32-bit float WAV as sox writes it: the samples of its data chunk.
-std::vector<double> readFloatWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto u32 = [&](size_t at) {
-        uint32_t v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    };
-    std::vector<double> samples;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const uint32_t size = u32(at + 4);
-        if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
-            for (size_t k = 0; k + 4 <= size && at + 8 + k + 4 <= bytes.size(); k += 4) {
-                float f;
-                std::memcpy(&f, bytes.data() + at + 8 + k, 4);
-                samples.push_back(f);
-            }
-            break;
-        }
-        at += 8 + size + size % 2;
-    }
-    return samples;
+// The WAV that sox wrote, as the doubles the measurement takes.
+std::vector<double> readSoxOutput(const std::string& path) {
+    WavAudio audio;
+    if (const std::string err = readWavMono(path, audio); !err.empty())
+        std::fprintf(stderr, "%s\n", err.c_str());
+    return {audio.samples.begin(), audio.samples.end()};
 }
 
 struct Aliasing {
@@ -172,7 +155,7 @@ int aliasing() {
             std::fprintf(stderr, "could not run: %s\n", command.c_str());
             return 1;
         }
-        printAliasing(("sox rate " + std::string(quality)).c_str(), measure(readFloatWav(out), rate));
+        printAliasing(("sox rate " + std::string(quality)).c_str(), measure(readSoxOutput(out), rate));
     }
     std::filesystem::remove_all(dir);
     return 0;

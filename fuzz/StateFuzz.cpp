@@ -8,16 +8,10 @@
 
 namespace {
 
-bool sameSlices(const vk77::SliceSet& a, const vk77::SliceSet& b) {
-    return a.markCount == b.markCount && a.marks == b.marks && a.startCount == b.startCount &&
-           a.starts == b.starts && a.grid == b.grid && a.zero == b.zero && a.gate == b.gate &&
-           a.period == b.period;
-}
-
 // The tag is left out: a blob's image is always written as a standard one.
 bool sameSong(const vk77::Module& a, const vk77::Module& b) {
     for (int s = 0; s < vk77::kSlots; ++s)
-        if (!sameSlices(a.slices[size_t(s)], b.slices[size_t(s)])) return false;
+        if (!vk77::sameSlices(a.slices[size_t(s)], b.slices[size_t(s)])) return false;
     return a.name == b.name && a.samples == b.samples && a.synths == b.synths && a.sliceKeys == b.sliceKeys &&
            a.songLength == b.songLength && a.orders == b.orders && a.numPatterns == b.numPatterns &&
            a.patterns == b.patterns && a.chip == b.chip && a.chipLo == b.chipLo;

@@ -301,6 +301,7 @@ void Document::sendCursor() {
 void Document::adopt(Module&& module) {
     song = std::move(module);
     history.clear();
+    lastImport = LastImport{};
     link.discardWaiting();
     const Cursor old = cursor;
     cursor = Cursor{};

@@ -3,6 +3,7 @@
 // Used on the message thread only, under the processor's lock.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,8 @@
 #include "document/History.h"
 #include "document/Step.h"
 #include "formats/ChannelPick.h"
+#include "samples/OnsetAnalysis.h"
+#include "samples/SampleImport.h"
 #include "song/Module.h"
 
 namespace vk77 {
@@ -59,8 +62,19 @@ public:
         std::string json(const Document& doc);
     };
 
+    // The decoded source of the latest import, kept so the same audio can be
+    // converted again at another period or with other settings.
+    struct LastImport {
+        int slot = -1;  // 0-based; -1 when there is none
+        std::vector<float> source;
+        double rate = 0.0;      // Hz
+        SampleImport settings;  // as requested, the period before clamping
+        std::string name;
+    };
+
     Module song;
     Cursor cursor;
+    LastImport lastImport;
     uint64_t rev = 0;
     History history;
     EngineLink link;
@@ -83,6 +97,10 @@ public:
     void setSlices(Step& step, int slot, const SliceSet& slices) const;
     void setKeys(Step& step, int slot) const;
     void setSynth(Step& step, int slot, const SynthIns& synth) const;
+    // Puts slice `slice` of slot `src` into another slot: one already holding
+    // that sample, else the first free slot not in `taken`, which it marks.
+    // The slot (0-based), or -1 when there is none.
+    int splitSlot(Step& step, int src, int slice, std::array<bool, kSlots>& taken) const;
 
     const Note& cellOf(int pattern, int row, int track) const;
     // A slot's 8-bit and low bytes within its length; `low` stays empty for an 8-bit slot.
@@ -107,6 +125,13 @@ public:
     // A song blob, a plain MOD image or a foreign module becomes the song.
     // Empty on success, else the message; a failure leaves the document as it was.
     std::string loadState(const uint8_t* data, size_t size);
+    // Decoded mono audio (full scale +-1) into slot `slot` (1-based) as one
+    // undoable step; becomes the last import. Empty on success, else the message.
+    std::string importSample(int slot, const float* source, int64_t count, double rate,
+                             const SampleImport& settings, const std::string& name, std::string* delta);
+    // The hits of a slot's sample, analysed once per slot, length, rate and bytes.
+    const OnsetAnalysis& onsetAnalysis(int slot, const int8_t* data, int32_t length, double rate);
+    uint64_t onsetAnalysesMade() const { return onsets_.analyses; }
     // Patterns numPatterns..99 holding any non-empty cell, which the MOD image leaves out.
     std::vector<int> unorderedPatterns() const;
 
@@ -142,9 +167,23 @@ public:
     std::string cursorJson() const;
     std::string snapshotJson() const;
     std::string sampleJson(int slot) const;
+    // The waveform overview of slot `slot` (1-based), {"slot":n,"error":"bad request"} when it cannot be
+    // made.
+    std::string samplePeaksJson(int slot, int buckets, double from, double to) const;
     std::string ptSafeJson(bool fourteenBit) const;
 
 private:
+    struct OnsetCache {
+        int slot = -1;
+        int32_t length = 0;
+        double rate = 0.0;
+        uint64_t hash = 0;
+        OnsetAnalysis analysis;
+        uint64_t analyses = 0;  // made so far, each replacing the one before
+    };
+
+    OnsetCache onsets_;
+
     void applyChange(const Change& c, bool forward, Delta& delta);
     // Writes `command` into the song through the engine's own applier, then sends it.
     void applyAndSend(const Command& command);

@@ -24,15 +24,6 @@ std::string later(Document&, const Json& op, std::string*) {
     return op.str("type", "") + " is not available yet";
 }
 
-// Slicing refuses a synth slot before anything else, so the panel learns why at once.
-std::string slotLater(Document& doc, const Json& op, std::string* delta) {
-    const int slot = std::clamp(op.i("slot", doc.cursor.sample), 1, kSlots) - 1;
-    if (doc.song.synths[size_t(slot)].active)
-        return op.str("type", "") == "slice" ? "a synth slot has no sample to slice"
-                                             : "a synth slot has no slices";
-    return later(doc, op, delta);
-}
-
 struct Entry {
     std::string_view type;
     Op run;
@@ -62,11 +53,11 @@ constexpr Entry kOps[] = {
     {"cut", cut},
     {"paste", paste},
     {"synth", later},
-    {"sampleEdit", later},
-    {"reimport", later},
-    {"slice", slotLater},
-    {"sliceWrite", slotLater},
-    {"sliceToSamples", slotLater},
+    {"sampleEdit", sampleEdit},
+    {"reimport", reimport},
+    {"slice", slice},
+    {"sliceWrite", sliceWrite},
+    {"sliceToSamples", sliceToSamples},
 };
 
 }  // namespace

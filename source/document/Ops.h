@@ -42,6 +42,16 @@ std::string songName(Document& doc, const Json& op, std::string* delta);
 std::string sampleHeader(Document& doc, const Json& op, std::string* delta);
 std::string clearSample(Document& doc, const Json& op, std::string* delta);
 
+// A slot's sample: the re-import from the kept source and the destructive edits (SampleOps.cpp).
+std::string reimport(Document& doc, const Json& op, std::string* delta);
+std::string sampleEdit(Document& doc, const Json& op, std::string* delta);
+
+// Slices: markers and their settings, the slice keys, writing slices into a
+// pattern and into slots (SliceOps.cpp).
+std::string slice(Document& doc, const Json& op, std::string* delta);
+std::string sliceWrite(Document& doc, const Json& op, std::string* delta);
+std::string sliceToSamples(Document& doc, const Json& op, std::string* delta);
+
 // Live requests, which reach the engine at once and touch neither the song nor its history (LiveOps.cpp).
 std::string transport(Document& doc, const Json& op, std::string* delta);
 std::string cursor(Document& doc, const Json& op, std::string* delta);

@@ -8,7 +8,9 @@
 #include "document/Document.h"
 #include "formats/PtSafe.h"
 #include "json/Json.h"
+#include "samples/Slicing.h"
 #include "song/PeriodTables.h"
+#include "synth/SynthJson.h"
 
 namespace vk77 {
 
@@ -100,13 +102,6 @@ void appendHistory(std::string& out, const Document& doc) {
     out += doc.cursorJson();
 }
 
-bool aligned(const SliceSet& s) {
-    const auto marks = s.marks.begin();
-    return s.markCount > 0 && s.grid &&
-           std::all_of(marks, marks + std::min<int>(s.markCount, kMaxSlices),
-                       [](int32_t m) { return m % 256 == 0; });
-}
-
 }  // namespace
 
 std::string Document::intList(const std::vector<int>& v) {
@@ -192,12 +187,17 @@ std::string Document::sampleJson(int slot) const {
     out += ",\"gate\":";
     appendBool(out, s.gate);
     out += ",\"aligned\":";
-    appendBool(out, aligned(s));
+    appendBool(out, isAligned(s));
     out += ",\"note\":\"";
     out += noteName(s.period);
     out += "\",\"period\":";
     appendInt(out, s.period);
-    out += "}}";
+    out += '}';
+    if (const SynthIns& ins = song.synths[size_t(slot)]; ins.active) {
+        out += ",\"synth\":";
+        out += synthJson(ins);
+    }
+    out += '}';
     return out;
 }
 

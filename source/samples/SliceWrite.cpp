@@ -29,7 +29,8 @@ int sliceWriteRows(std::optional<double> rows, double bpm, double lpb, int perio
     return int(std::clamp(linesPerBeat * beats, double(linesPerBeat), double(kRows)));
 }
 
-SliceLayout layoutSlices(const SliceSet& set, int32_t length, int rows, int firstRow) {
+SliceLayout layoutSlices(const SliceSet& set, int32_t length, int rows, int firstRow,
+                         const PlaceSlice& place) {
     SliceLayout layout;
     if (length <= 0) return layout;
     std::array<bool, kRows> taken{};
@@ -41,9 +42,9 @@ SliceLayout layoutSlices(const SliceSet& set, int32_t length, int rows, int firs
             layout.dropped.push_back(i);
         } else if (row >= kRows) {
             layout.beyond.push_back(i);
-        } else {
+        } else if (const SliceCell cell{i, int(row), start}; place(cell)) {
             taken[size_t(row)] = true;
-            layout.cells.push_back({i, int(row), start});
+            layout.cells.push_back(cell);
         }
     }
     return layout;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,13 +23,18 @@ struct SliceCell {
 };
 
 struct SliceLayout {
-    std::vector<SliceCell> cells;  // in slice order, one per row at most
-    std::vector<int> dropped;      // slices that fall on the end or on a row taken before them
+    std::vector<SliceCell> cells;  // placed, in slice order, one per row at most
+    std::vector<int> dropped;      // slices that fall on the end or on a row written before them
     std::vector<int> beyond;       // slices below the pattern's last row
 };
 
-// Slice i goes to row firstRow + round(start / length x rows).
-SliceLayout layoutSlices(const SliceSet& set, int32_t length, int rows, int firstRow);
+// Says whether a slice was written into its row; a row stays open to later
+// slices when its slice could not be written.
+using PlaceSlice = std::function<bool(const SliceCell&)>;
+
+// Slice i goes to row firstRow + round(start / length x rows), in slice order.
+SliceLayout layoutSlices(const SliceSet& set, int32_t length, int rows, int firstRow,
+                         const PlaceSlice& place);
 
 // The cell that plays a slice from `slot` (1-based) through 9xx: the note, the
 // slot, and 9 with the start's 256-byte step when the start is past the first step.

@@ -85,7 +85,7 @@ void deriveStarts(SliceSet& set, const int8_t* data, int32_t length) {
 
 bool isAligned(const SliceSet& set) {
     if (set.markCount <= 0 || !set.grid) return false;
-    return std::all_of(set.marks.begin(), set.marks.begin() + set.markCount,
+    return std::all_of(set.marks.begin(), set.marks.begin() + std::min(int(set.markCount), kMaxSlices),
                        [](int32_t m) { return m % kOffsetStep == 0; });
 }
 

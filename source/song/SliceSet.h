@@ -19,4 +19,11 @@ struct SliceSet {
     bool gate = true;                          // a keyed slice stops at the next slice's start
 };
 
+// Every field equal, the unused entries of both arrays too.
+inline bool sameSlices(const SliceSet& a, const SliceSet& b) {
+    return a.markCount == b.markCount && a.marks == b.marks && a.startCount == b.startCount &&
+           a.starts == b.starts && a.grid == b.grid && a.zero == b.zero && a.gate == b.gate &&
+           a.period == b.period;
+}
+
 }  // namespace vk77

@@ -76,12 +76,6 @@ struct EngineMirror {
     }
 };
 
-inline bool sameSlices(const SliceSet& a, const SliceSet& b) {
-    return a.markCount == b.markCount && a.marks == b.marks && a.startCount == b.startCount &&
-           a.starts == b.starts && a.grid == b.grid && a.zero == b.zero && a.period == b.period &&
-           a.gate == b.gate;
-}
-
 inline bool sameSynth(const SynthIns& a, const SynthIns& b, bool played) {
     return played && !a.active && !b.active ? true : a == b;
 }

@@ -173,11 +173,11 @@ TEST(DocumentStep, NewSampleInTheKeyedSlotResetsSlicesAndKeysInOneStep) {
     std::string delta;
     doc.commit(std::move(step), &delta);
     EXPECT_EQ(doc.song.sliceKeys, -1);
-    EXPECT_TRUE(test::sameSlices(doc.song.slices[6], SliceSet{}));
+    EXPECT_TRUE(sameSlices(doc.song.slices[6], SliceSet{}));
     EXPECT_NE(delta.find("\"sliceKeys\":0"), std::string::npos);
     doc.undo(nullptr);
     EXPECT_EQ(doc.song.sliceKeys, 6);
-    EXPECT_TRUE(test::sameSlices(doc.song.slices[6], sliced));
+    EXPECT_TRUE(sameSlices(doc.song.slices[6], sliced));
 }
 
 TEST(DocumentStep, DefaultSlicesAndOtherKeysAreLeftAlone) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DocRig.h"
+#include "synth/SynthJson.h"
 
 namespace vk77 {
 namespace {
@@ -92,6 +93,16 @@ TEST(DocumentMessages, SampleView) {
     const Json view = parsed(doc.sampleJson(2));
     EXPECT_EQ(view.i("bits", 0), 14);
     EXPECT_FALSE(view.get("slices")->flag("aligned", true));
+    EXPECT_EQ(view.get("synth"), nullptr);
+
+    // An active instrument travels with its slot, after the slices.
+    doc.song.synths[2].active = true;
+    doc.song.synths[2].volume = 40;
+    const std::string synth = doc.sampleJson(2);
+    EXPECT_EQ(keysOf(synth),
+              (std::vector<std::string>{"slot", "name", "length", "volume", "finetune", "loopStart",
+                                        "loopLength", "bits", "slices", "synth"}));
+    EXPECT_NE(synth.find(R"(,"synth":)" + synthJson(doc.song.synths[2]) + "}"), std::string::npos);
 }
 
 TEST(DocumentMessages, DeltaListsEachCellOnceInOrderWithItsPresentValue) {

@@ -23,8 +23,8 @@ public:
     // One random edit: mostly panel commands, some built straight from the
     // primitives for the changes that no command of this area makes yet.
     void step() {
-        const int pick = int(random_() % 25);
-        if (pick < 19) {
+        const int pick = int(random_() % 32);
+        if (pick < 24) {
             std::string delta;
             const uint64_t rev = doc_.rev;
             const std::string err = doc_.handleOp(op(pick), &delta);
@@ -35,7 +35,7 @@ public:
             }
         } else {
             Document::Step s;
-            primitive(pick - 19, s);
+            primitive(pick - 24, s);
             doc_.commit(std::move(s), nullptr);
         }
     }
@@ -115,8 +115,52 @@ private:
                 return "{\"type\":\"undo\"}";
             case 17:
                 return "{\"type\":\"redo\"}";
+            case 19: {
+                static const char* kEdits[] = {"cut",     "crop",    "reverse", "fadeIn",
+                                               "fadeOut", "silence", "smear"};
+                return "{\"type\":\"sampleEdit\",\"slot\":" + num(0, 8) + ",\"action\":\"" +
+                       kEdits[any(0, 6)] + "\",\"from\":" + num(-10, 3000) + ",\"to\":" + num(0, 3000) + "}";
+            }
+            case 20:
+            case 21:
+                return "{\"type\":\"slice\",\"slot\":" + num(0, 8) + "," + sliceAction() + "}";
+            case 22:
+                return "{\"type\":\"sliceWrite\",\"slot\":" + num(1, 8) + "," + address() +
+                       (any(0, 1) ? ",\"rows\":" + num(0, 70) : ",\"bpm\":" + num(10, 300)) + "}";
+            case 23:
+                return "{\"type\":\"sliceToSamples\",\"slot\":" + num(1, 8) + "}";
             default:
                 return "{\"type\":\"cursor\",\"row\":" + num(0, 63) + ",\"edit\":true}";
+        }
+    }
+
+    std::string sliceAction() {
+        switch (any(0, 11)) {
+            case 0:
+                return "\"action\":\"add\",\"at\":" + num(-5, 3000);
+            case 1:
+                return "\"action\":\"equal\",\"count\":" + num(0, 70);
+            case 2:
+                return "\"action\":\"delete\",\"index\":" + num(-1, 8);
+            case 3:
+                return "\"action\":\"nudge\",\"index\":" + num(0, 8) + ",\"by\":" + num(-600, 600);
+            case 4:
+                return "\"action\":\"move\",\"index\":" + num(0, 8) + ",\"to\":" + num(-5, 3000);
+            case 5:
+                return std::string("\"action\":\"snap\",\"grid\":") + (any(0, 1) ? "true" : "false") +
+                       ",\"zero\":" + (any(0, 1) ? "true" : "false");
+            case 6:
+                return std::string("\"action\":\"gate\",\"on\":") + (any(0, 1) ? "true" : "false");
+            case 7:
+                return "\"action\":\"note\",\"period\":" + num(100, 900);
+            case 8:
+                return std::string("\"action\":\"keys\",\"on\":") + (any(0, 2) ? "true" : "false");
+            case 9:
+                return "\"action\":\"align\"";
+            case 10:
+                return "\"action\":\"auto\",\"sens\":" + num(0, 6);
+            default:
+                return "\"action\":\"clear\"";
         }
     }
 
@@ -147,6 +191,17 @@ private:
                 set.period = int16_t(any(113, 856));
                 doc_.setSlices(s, slot, set);
                 doc_.setKeys(s, any(-1, 7));
+                break;
+            }
+            case 5: {
+                // An import commits its own step; the one built here stays empty.
+                std::vector<float> source(size_t(any(1, 900)));
+                for (float& v : source) v = float(any(-100, 100)) / 80.0f;
+                SampleImport settings;
+                settings.period = any(50, 900);
+                settings.cartridge = any(0, 1) == 1;
+                doc_.importSample(any(0, 9), source.data(), int64_t(source.size()), 8000.0, settings, "i",
+                                  nullptr);
                 break;
             }
             case 3:

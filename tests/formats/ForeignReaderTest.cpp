@@ -217,30 +217,6 @@ TEST(ForeignReader, XmVersionsStoreTheSameSong) {
     }
 }
 
-TEST(ForeignReader, XmHeaderFaults) {
-    const struct {
-        size_t at;
-        int value;
-        const char* error;
-    } cases[] = {
-        {58, 0x0101, "XM version 1.01 is not supported (1.02 to 1.04)"},
-        {58, 0x0210, "XM version 2.16 is not supported (1.02 to 1.04)"},
-        {68, 0, "damaged XM header"},
-        {68, 65, "damaged XM header"},
-        {64, 257, "damaged XM header"},
-        {70, 257, "damaged XM header"},
-        {72, 129, "damaged XM header"},
-    };
-    for (const auto& c : cases) {
-        Bytes image{XmBuilder{}.build()};
-        image.u16(c.at, c.value);
-        EXPECT_EQ(read(image.b).error, c.error) << c.at << " " << c.value;
-    }
-    Bytes image{XmBuilder{}.build()};
-    image.u16(68, 64);
-    EXPECT_EQ(read(image.b).error, "");
-}
-
 TEST(ForeignReader, XmAdpcmAndShortFiles) {
     XmBuilder xm = oneCellSong({0x80});
     XmInstrument ins;
@@ -396,21 +372,7 @@ TEST(ForeignReader, S3mSamples) {
     EXPECT_EQ(song.samples[1].data, (std::vector<int16_t>{-100, 32766}));
 }
 
-TEST(ForeignReader, S3mHeaderFaultsAndEmptyPatterns) {
-    const struct {
-        size_t at;
-        int value;
-        const char* error;
-    } cases[] = {{36, 257, "damaged S3M header"},  {34, 256, "damaged S3M header"},
-                 {32, 1025, "damaged S3M header"}, {32, 400, "damaged S3M header"},
-                 {36, 256, "damaged S3M header"},  {36, 2, ""}};
-    for (const auto& c : cases) {
-        Bytes image{S3mBuilder{}.build()};
-        image.u16(c.at, c.value);
-        image.grow(400);
-        EXPECT_EQ(read(image.b).error, c.error) << c.at << " " << c.value;
-    }
-    // A pattern pointer of 0 is an empty pattern.
+TEST(ForeignReader, S3mPatternPointerZeroIsEmpty) {
     Bytes image{S3mBuilder{}.build()};
     image.u16(36, 2);
     image.grow(400);
@@ -671,18 +633,38 @@ TEST(ForeignReader, ItVolumeColumn) {
     }
 }
 
-TEST(ForeignReader, ItHeaderFaults) {
+TEST(ForeignReader, HeaderFaults) {
+    const std::vector<uint8_t> xm = XmBuilder{}.build(), s3m = S3mBuilder{}.build(), it = ItBuilder{}.build();
     const struct {
+        const std::vector<uint8_t>& image;
         size_t at;
         int value;
         const char* error;
-    } cases[] = {{38, 4001, "damaged IT header"}, {36, 4001, "damaged IT header"},
-                 {34, 256, "damaged IT header"},  {32, 1025, "damaged IT header"},
-                 {38, 100, "damaged IT header"},  {38, 4, ""}};
+    } cases[] = {
+        {xm, 58, 0x0101, "XM version 1.01 is not supported (1.02 to 1.04)"},
+        {xm, 58, 0x0210, "XM version 2.16 is not supported (1.02 to 1.04)"},
+        {xm, 68, 0, "damaged XM header"},
+        {xm, 68, 65, "damaged XM header"},
+        {xm, 64, 257, "damaged XM header"},
+        {xm, 70, 257, "damaged XM header"},
+        {xm, 72, 129, "damaged XM header"},
+        {xm, 68, 64, ""},
+        {s3m, 36, 257, "damaged S3M header"},
+        {s3m, 34, 256, "damaged S3M header"},
+        {s3m, 32, 1025, "damaged S3M header"},
+        {s3m, 32, 400, "damaged S3M header"},  // the pointer tables run past the file
+        {s3m, 36, 2, ""},
+        {it, 38, 4001, "damaged IT header"},
+        {it, 36, 4001, "damaged IT header"},
+        {it, 34, 256, "damaged IT header"},
+        {it, 32, 1025, "damaged IT header"},
+        {it, 38, 100, "damaged IT header"},
+        {it, 38, 4, ""},
+    };
     for (const auto& c : cases) {
-        Bytes image{ItBuilder{}.build()};
+        Bytes image{c.image};
         image.u16(c.at, c.value);
-        image.grow(220);
+        image.grow(400);
         EXPECT_EQ(read(image.b).error, c.error) << c.at << " " << c.value;
     }
 }

@@ -45,7 +45,8 @@ TEST(SliceWrite, RowsFromTheGivenCountOrTheSamplesDuration) {
 TEST(SliceWrite, LayoutPlacesSlicesInTimeAndReportsWhatDoesNotFit) {
     // 8 rows over 1000 bytes: a row per 125 bytes.
     const SliceSet set = startsAt({0, 120, 130, 500, 960});
-    const SliceLayout layout = layoutSlices(set, 1000, 8, 10);
+    const auto placeAll = [](const SliceCell&) { return true; };
+    const SliceLayout layout = layoutSlices(set, 1000, 8, 10, placeAll);
     ASSERT_EQ(layout.cells.size(), 3u);
     EXPECT_EQ(layout.cells[0].row, 10);
     EXPECT_EQ(layout.cells[1].row, 11);
@@ -55,9 +56,21 @@ TEST(SliceWrite, LayoutPlacesSlicesInTimeAndReportsWhatDoesNotFit) {
     EXPECT_EQ(layout.dropped, (std::vector<int>{2, 4}));  // 130 shares row 11; 960 rounds to row 8 of 8
     EXPECT_TRUE(layout.beyond.empty());
 
-    const SliceLayout low = layoutSlices(set, 1000, 8, 60);
+    const SliceLayout low = layoutSlices(set, 1000, 8, 60, placeAll);
     EXPECT_EQ(low.beyond, (std::vector<int>{3}));  // row 64
     EXPECT_EQ(low.dropped, (std::vector<int>{2, 4}));
+
+    // A slice that could not be written leaves its row to the next one there.
+    std::vector<int> offered;
+    const SliceLayout open = layoutSlices(set, 1000, 8, 10, [&](const SliceCell& c) {
+        offered.push_back(c.slice);
+        return c.slice != 1;
+    });
+    EXPECT_EQ(offered, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_EQ(open.cells.size(), 3u);
+    EXPECT_EQ(open.cells[1].slice, 2);
+    EXPECT_EQ(open.cells[1].row, 11);
+    EXPECT_EQ(open.dropped, (std::vector<int>{4}));
 }
 
 TEST(SliceWrite, OffsetCells) {

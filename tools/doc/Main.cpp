@@ -1,9 +1,12 @@
 // vk77-doc: runs panel commands through the real document and prints what the
-// panel would receive, one JSON message per line: the snapshot, then for each
-// op its delta, {} when it changed nothing, or {"error":message}; then, with
-// --snapshot-after, the snapshot that a page opening on the edited song would
-// receive.
+// panel would receive, one JSON message per line: the snapshot, then the
+// delta of an --import when one is given, then for each op its delta, {} when
+// it changed nothing, or {"error":message}; then, with --snapshot-after, the
+// snapshot that a page opening on the edited song would receive. --sample-out
+// writes a slot's 8-bit bytes once the ops have run.
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -11,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "WavRead.h"
 #include "document/Document.h"
 #include "formats/ModReader.h"
 #include "json/Json.h"
@@ -18,11 +22,26 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vk77-doc [--song FILE.mod] [--snapshot-after] [OPS.json]\n"
+    "usage: vk77-doc [--song FILE.mod] [--import FILE.wav --slot N [--period P] [--clean]\n"
+    "                [--gain DB] [--normalize]] [--sample-out N FILE.raw]... [--snapshot-after] [OPS.json]\n"
     "Reads a JSON array of ops from OPS.json, or from stdin when it is absent or \"-\",\n"
     "and runs them on the default song or on FILE.mod. Prints the snapshot, then\n"
     "one line per op: its delta, {} when it changed nothing, or {\"error\":message}.\n"
+    "--import converts a WAV file into slot N before the ops (period 214 and cartridge\n"
+    "mode unless told otherwise) and prints its line after the snapshot.\n"
+    "--sample-out writes the 8-bit bytes of slot N to FILE.raw after the ops.\n"
     "With --snapshot-after, the snapshot of the song after the last op follows.\n";
+
+struct Import {
+    std::string path;
+    int slot = 0;
+    vk77::SampleImport settings;
+};
+
+struct SampleOut {
+    int slot = 0;
+    std::string path;
+};
 
 bool readAll(const std::string& path, std::string& out) {
     if (path.empty() || path == "-") {
@@ -75,15 +94,74 @@ void print(const std::string& line) {
     std::fputc('\n', stdout);
 }
 
+void printResult(const std::string& err, const std::string& delta) {
+    if (!err.empty())
+        print("{\"error\":" + vk77::jsonStr(err) + "}");
+    else
+        print(delta.empty() ? "{}" : delta);
+}
+
+// As the plug-in names an imported sample: the file name without its extension.
+std::string importSample(const Import& import, const vk77::WavAudio& audio, vk77::Document& doc,
+                         std::string& delta) {
+    const std::string name = std::filesystem::path(import.path).stem().string();
+    return doc.importSample(import.slot, audio.samples.data(), int64_t(audio.samples.size()), audio.rate,
+                            import.settings, name, &delta);
+}
+
+std::string writeSample(const SampleOut& out, const vk77::Document& doc) {
+    if (out.slot < 1 || out.slot > vk77::kSlots) return "--sample-out: bad slot";
+    const auto first = doc.song.chip.begin() + vk77::slotAddress(out.slot - 1);
+    const std::vector<int8_t> bytes(first, first + doc.song.samples[size_t(out.slot - 1)].length);
+    std::ofstream file(out.path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return file ? "" : "cannot write " + out.path;
+}
+
+bool readInt(const char* text, int& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || v < -1000000 || v > 1000000) return false;
+    value = int(v);
+    return true;
+}
+
+bool readDouble(const char* text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == 0 && std::isfinite(value);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string songPath, opsPath;
     bool snapshotAfter = false;
+    Import import;
+    std::vector<SampleOut> outputs;
     for (int k = 1; k < argc; ++k) {
         const std::string_view arg = argv[k];
-        if (arg == "--song" && k + 1 < argc) {
+        const bool hasValue = k + 1 < argc;
+        bool ok = true;
+        if (arg == "--song" && hasValue) {
             songPath = argv[++k];
+        } else if (arg == "--import" && hasValue) {
+            import.path = argv[++k];
+        } else if (arg == "--slot" && hasValue) {
+            ok = readInt(argv[++k], import.slot);
+        } else if (arg == "--period" && hasValue) {
+            ok = readInt(argv[++k], import.settings.period);
+        } else if (arg == "--gain" && hasValue) {
+            ok = readDouble(argv[++k], import.settings.gainDb);
+        } else if (arg == "--clean") {
+            import.settings.cartridge = false;
+        } else if (arg == "--normalize") {
+            import.settings.normalize = true;
+        } else if (arg == "--sample-out" && k + 2 < argc) {
+            SampleOut out;
+            ok = readInt(argv[++k], out.slot);
+            out.path = argv[++k];
+            outputs.push_back(out);
         } else if (arg == "--snapshot-after") {
             snapshotAfter = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -92,6 +170,9 @@ int main(int argc, char** argv) {
         } else if (opsPath.empty() && (arg == "-" || !arg.starts_with("-"))) {
             opsPath = arg;
         } else {
+            ok = false;
+        }
+        if (!ok) {
             std::cerr << kUsage;
             return 2;
         }
@@ -113,15 +194,23 @@ int main(int argc, char** argv) {
         std::cerr << "vk77-doc: ops: " << err << "\n";
         return 1;
     }
+    vk77::WavAudio audio;
+    if (!import.path.empty()) {
+        if (const std::string fault = vk77::readWavMono(import.path, audio); !fault.empty()) {
+            std::cerr << "vk77-doc: " << import.path << ": " << fault << "\n";
+            return 1;
+        }
+    }
     print(doc.snapshotJson());
     std::string delta;
-    for (const std::string& op : ops) {
-        err = doc.handleOp(op, &delta);
-        if (!err.empty())
-            print("{\"error\":" + vk77::jsonStr(err) + "}");
-        else
-            print(delta.empty() ? "{}" : delta);
-    }
+    if (!import.path.empty()) printResult(importSample(import, audio, doc, delta), delta);
+    for (const std::string& op : ops) printResult(doc.handleOp(op, &delta), delta);
     if (snapshotAfter) print(doc.snapshotJson());
+    for (const SampleOut& out : outputs) {
+        if (const std::string fault = writeSample(out, doc); !fault.empty()) {
+            std::cerr << "vk77-doc: " << fault << "\n";
+            return 1;
+        }
+    }
     return 0;
 }
