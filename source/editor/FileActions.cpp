@@ -5,10 +5,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "document/Document.h"
 #include "editor/PluginEditor.h"
+#include "formats/ChannelPick.h"
+#include "formats/ForeignSong.h"
 #include "formats/ModWriter.h"
+#include "json/Json.h"
 #include "plugin/PluginProcessor.h"
 
 namespace vk77 {
@@ -154,13 +158,71 @@ void FileActions::loadModule(const juce::var&) {
 }
 
 void FileActions::loadModuleFrom(const juce::File& file) {
-    const std::vector<uint8_t> bytes = readWhole(file);
+    std::vector<uint8_t> bytes = readWhole(file);
+    const std::string probe = Document::probeJson(bytes.data(), bytes.size());
+    Json answer;
+    parseJson(probe, answer, nullptr);
+    if (!answer.flag("ok", false)) {
+        editor_.songError(text(answer.str("error", "cannot read this module")));
+        return;
+    }
+    if (answer.flag("needsPicker", false)) {
+        pendingModule = std::move(bytes);
+        editor_.call("setPicker", text(probe));
+        return;
+    }
     if (replaceSong([&](Document& doc) { return doc.loadState(bytes.data(), bytes.size()); }))
         editor_.trace("[FILE] loaded " + file.getFileName());
 }
 
-void FileActions::pickChannels(const juce::var&) {
-    if (pendingModule.empty()) editor_.songError("no module is waiting for the channel picker");
+namespace {
+
+// The page's "tracks": four objects whose "a" and "b" name source channels.
+std::string readPick(const juce::var& args, ChannelPick& pick) {
+    Json parsed;
+    std::string err;
+    if (!parseJson(juce::JSON::toString(args, true).toStdString(), parsed, &err)) return "bad picks: " + err;
+    const Json* tracks = parsed.get("tracks");
+    if (tracks == nullptr || tracks->kind != Json::Array || tracks->items.size() != kTracks)
+        return "picks need 4 tracks";
+    for (size_t t = 0; t < kTracks; ++t) {
+        const Json& track = tracks->items[t];
+        if (track.kind != Json::Object) return "picks need 4 tracks";
+        pick.tracks[t].a = track.i("a", -1);
+        pick.tracks[t].b = track.i("b", -1);
+    }
+    return "";
+}
+
+// A multi-channel MOD is rebuilt as a four-track one and loaded as such;
+// XM, S3M and IT are converted with their report.
+std::string importPicked(Document& doc, const std::vector<uint8_t>& module, const ChannelPick& pick,
+                         int& conflicts) {
+    if (!foreignFormat(module.data(), module.size()).empty())
+        return doc.importForeign(module.data(), module.size(), pick, &conflicts, false);
+    std::vector<uint8_t> fourTracks;
+    if (std::string err = pickChannels(module.data(), module.size(), pick, fourTracks, &conflicts);
+        !err.empty())
+        return err;
+    return doc.loadState(fourTracks.data(), fourTracks.size());
+}
+
+}  // namespace
+
+void FileActions::pickChannels(const juce::var& args) {
+    if (pendingModule.empty()) {
+        editor_.songError("no module is waiting for the channel picker");
+        return;
+    }
+    // Whatever the outcome, the module waits no longer: the user loads it again.
+    const std::vector<uint8_t> module = std::exchange(pendingModule, {});
+    int conflicts = 0;
+    const bool done = replaceSong([&](Document& doc) {
+        ChannelPick pick;
+        if (std::string err = readPick(args, pick); !err.empty()) return err;
+        return importPicked(doc, module, pick, conflicts);
+    });
+    if (done) editor_.trace("[FILE] picker import done, " + juce::String(conflicts) + " fold conflicts");
 }
 
 void FileActions::saveModule(const juce::var&) {

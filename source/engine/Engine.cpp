@@ -296,18 +296,16 @@ void Engine::takeTickEvents() {
             midiOut_.takeover(cut->track, now_);
         } else if (const auto* start = std::get_if<PatternStart>(&e)) {
             patternStarted(start->pattern);
+            recordPattern(start->pattern);
         }
     }
 }
 
-// In pattern mode the pattern that starts becomes the selected one; in
-// PATTERN sync it is also recorded, so the order list shows what played.
+// In pattern mode the pattern that starts becomes the selected one.
 void Engine::patternStarted(int pattern) {
     if (!replayer_.patternMode) return;
     selected_ = pattern;
     queued_ = -1;
-    if (params.sync == SyncMode::Pattern && recorder_.recordsPatterns())
-        recorder_.publish(patternEntry(pattern));
 }
 
 double Engine::tickLength() const {

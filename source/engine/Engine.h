@@ -125,6 +125,7 @@ private:
     TickPlace place() const;
     // Live recording (EngineRecording.cpp).
     void recordNote(const PlayedNote& played);
+    void recordPattern(int pattern);
 
     // Rendering.
     void runEvents(int count, float* const* outputs, const MidiEv* midi, int midiCount);

@@ -28,4 +28,12 @@ void Engine::recordNote(const PlayedNote& played) {
     for (int i = 0; i < cutCount; ++i) recorder_.publish(cuts[size_t(i)]);
 }
 
+// In PATTERN sync the patterns heard are appended to the order list. Those
+// a relocation passes over were not heard: a host looping over a stretch
+// would otherwise append everything before the loop on every pass.
+void Engine::recordPattern(int pattern) {
+    if (replayer_.patternMode && params.sync == SyncMode::Pattern && recorder_.recordsPatterns())
+        recorder_.publish(patternEntry(pattern));
+}
+
 }  // namespace vk77

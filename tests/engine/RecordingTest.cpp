@@ -203,7 +203,7 @@ TEST(Recording, AGateEndingWithinTheRowIsTheNotesOwnCut) {
 }
 
 // At speed 1 a pattern lasts 64 ticks: 61,440 samples.
-TEST(Recording, InPatternSyncEveryPatternThatStartsIsRecorded) {
+TEST(Recording, InPatternSyncEveryPatternThatStartsIsRecordedAsItIsHeard) {
     EngineRig rig;
     rig.engine->params.sync = SyncMode::Pattern;
     rig.engine->params.patternChannel = 15;
@@ -219,6 +219,13 @@ TEST(Recording, InPatternSyncEveryPatternThatStartsIsRecorded) {
         patterns.push_back(e.pattern);
     }
     EXPECT_EQ(patterns, (std::vector<int>{0, 3, 3}));
+
+    // From beat 6, tick 144, the starts at ticks 0, 64 and 128 were never
+    // heard; the one at tick 192 (beat 8) is.
+    rig.host(6.0, kBpm, 2 * 23040 + 1000);
+    patterns.clear();
+    for (const RecordedNote& e : takeRecorded(*rig.engine)) patterns.push_back(e.pattern);
+    EXPECT_EQ(patterns, (std::vector<int>{3}));
 
     rig.engine->params.sync = SyncMode::Song;  // only PATTERN sync records patterns
     rig.host(0.0, kBpm, 2 * 61440);

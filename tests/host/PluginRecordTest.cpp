@@ -61,14 +61,17 @@ std::string writeKeys(const std::string& name, const std::vector<std::array<int,
     return path;
 }
 
-// Runs the host with `options` and returns the song it saved.
+// Runs the host with `options` and returns the song it saved; the files are
+// the running test's own, as tests run side by side.
 Module recorded(const Module& song, const std::string& keys, const std::string& options,
                 double seconds = 1.0) {
-    const std::string in = writeSong("record-in.vk77", song), out = tempPath("record-out.vk77");
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string in = writeSong("record-" + test + ".vk77", song),
+                      out = tempPath("recorded-" + test + ".vk77");
     std::remove(out.c_str());
-    const auto r = runHost("--render '" + tempPath("record.wav") + "' '" + bundlePath() + "' --song '" + in +
-                           "' --midi-in '" + keys + "' --seconds " + std::to_string(seconds) +
-                           " --song-out '" + out + "' " + options);
+    const auto r = runHost("--render '" + tempPath("record-" + test + ".wav") + "' '" + bundlePath() +
+                           "' --song '" + in + "' --midi-in '" + keys + "' --seconds " +
+                           std::to_string(seconds) + " --song-out '" + out + "' " + options);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::ifstream file(out, std::ios::binary);
     const std::vector<uint8_t> blob((std::istreambuf_iterator<char>(file)), {});

@@ -25,16 +25,23 @@ function scratchFile(name) {
 }
 
 export class Doc {
-  // `song`: a MOD file to start from instead of the default song.
-  constructor({ song = null, ops = [] } = {}) {
+  // `song`: a MOD file to start from instead of the default song; `imported`:
+  // { file, slot } of a WAV file that the document imports before the ops.
+  constructor({ song = null, imported = null, ops = [] } = {}) {
     this.song = song;
+    this.imported = imported;
     this.ops = [];
     this.run(ops);
   }
 
   // Every line vk77-doc prints for the ops so far plus `more`.
-  replay(more, { after = false } = {}) {
-    const args = [...(this.song ? ['--song', this.song] : []), ...(after ? ['--snapshot-after'] : []), '-'];
+  replay(more, { after = false, peaks = null } = {}) {
+    const args = [
+      ...(this.song ? ['--song', this.song] : []),
+      ...(this.imported ? ['--import', this.imported.file, '--slot', String(this.imported.slot)] : []),
+      ...(after ? ['--snapshot-after'] : []),
+      ...(peaks ? ['--peaks', ...[peaks.slot, peaks.buckets, peaks.from, peaks.to].map(String)] : []), '-',
+    ];
     const out = execFileSync(tool('VK77_DOC'), args, { input: JSON.stringify([...this.ops, ...more]), maxBuffer: 1 << 28 });
     return out.toString('utf8').split('\n').slice(0, -1);
   }
@@ -42,7 +49,7 @@ export class Doc {
   // Runs more ops; returns one reply per op: its delta, or '{}' when it
   // changed nothing. An op the document refuses is a broken test.
   run(ops) {
-    const replies = this.replay(ops).slice(1 + this.ops.length);
+    const replies = this.replay(ops).slice(1 + (this.imported ? 1 : 0) + this.ops.length);
     replies.forEach((r, i) => {
       if (r.startsWith('{"error"')) throw new Error(`vk77-doc refused ${JSON.stringify(ops[i])}: ${r}`);
     });
@@ -53,6 +60,16 @@ export class Doc {
   // The snapshot of the song as the ops so far have left it.
   snapshot() {
     return this.replay([], { after: true }).at(-1);
+  }
+
+  // The delta of the import.
+  importDelta() {
+    return this.replay([])[1];
+  }
+
+  // The peaks that answer a page's "requestPeaks" {slot, buckets, from, to}.
+  peaks(ask) {
+    return this.replay([], { peaks: ask }).at(-1);
   }
 }
 
@@ -70,8 +87,9 @@ export function demoSong() {
 let mods = 0;
 // A four-track MOD file of one empty pattern and silent samples: sample
 // memory is the one thing in a song that the tests' ops cannot fill.
-// `samples`: { name, length (bytes, even, at most 131,070), volume } by slot
-// from 1, null for an empty slot.
+// `samples`: { name, length (bytes, even, at most 131,070), volume, and
+// optionally data: byte i of the sample (signed) } by slot from 1, null for
+// an empty slot.
 export function modFile(samples) {
   const bytes = samples.reduce((n, s) => n + (s ? s.length : 0), 0);
   const mod = Buffer.alloc(1084 + 1024 + bytes);
@@ -87,8 +105,35 @@ export function modFile(samples) {
   mod[950] = 1;
   mod[951] = 127;
   mod.write('M.K.', 1080, 'latin1');
+  let at = 1084 + 1024;
+  for (const s of samples) {
+    if (s && s.data) for (let i = 0; i < s.length; i++) mod[at + i] = s.data(i) & 255;
+    at += s ? s.length : 0;
+  }
   const file = scratchFile(`song-${++mods}.mod`);
   fs.writeFileSync(file, mod);
+  return file;
+}
+
+let wavs = 0;
+// A mono 16-bit WAV file of `seconds` at `rate` Hz: sample i is wave(i) in -1..1.
+export function wavFile(seconds, rate, wave) {
+  const n = Math.round(seconds * rate), wav = Buffer.alloc(44 + 2 * n);
+  wav.write('RIFF', 0, 'latin1');
+  wav.writeUInt32LE(36 + 2 * n, 4);
+  wav.write('WAVEfmt ', 8, 'latin1');
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(2 * rate, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write('data', 36, 'latin1');
+  wav.writeUInt32LE(2 * n, 40);
+  for (let i = 0; i < n; i++) wav.writeInt16LE(Math.round(32767 * Math.max(-1, Math.min(1, wave(i)))), 44 + 2 * i);
+  const file = scratchFile(`sound-${++wavs}.wav`);
+  fs.writeFileSync(file, wav);
   return file;
 }
 

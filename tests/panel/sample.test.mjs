@@ -1,11 +1,10 @@
 // The Sample screen: peaks, the waveform with its markers, loop and range,
 // the header and import settings, the slicer and the slice keys.
 //
-// The document answers "sampleHeader" and "clearSample" itself. The slice
-// ops, the sample edits, "reimport" and the peaks of "requestPeaks" are not
-// in the document yet: where a test needs what they would send, the message
-// is written by hand in the document's shape (marked "by hand" below), on top
-// of the document's own snapshot.
+// Snapshots, deltas and peaks come from the real document (vk77-doc through
+// F.Doc): the page is played against it as against the plug-in. A message is
+// written by hand only where the document cannot produce the case; each such
+// place says why.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -17,37 +16,34 @@ before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
 const AMEN = { name: 'AMEN', length: 6000, volume: 64 };
+const slice = (action, keys = {}) => ({ type: 'slice', slot: 1, action, ...keys });
+// Starts exactly where they are put: no snapping to the 9xx grid or to zero crossings.
+const UNSNAPPED = slice('snap', { grid: false, zero: false });
+const HALVES = [UNSNAPPED, slice('equal', { count: 2 })]; // slices from bytes 0 and 3000 of AMEN
 
-// By hand: a view's slices as the document writes them.
-const sliced = (starts, more = {}) => ({ slices: { starts, grid: true, zero: true, gate: true, aligned: false, note: 'C-3', period: 214, ...more } });
-
-// By hand: a peaks message; `pairs` lists [min, max] per bucket.
-const peaks = (slot, from, to, pairs) => ({ slot, from, to, buckets: pairs.length, peaks: Buffer.from(pairs.flat().map(v => v & 255)).toString('base64') });
-
-// A page on the Sample screen with a song of silent samples; `views` are
-// written by hand over the document's own sample views.
-async function screen({ samples = [AMEN], views = {}, ops = [] } = {}) {
+// A page on the Sample screen with a song of `samples` after `ops`, its
+// waveform's first peaks answered.
+async function screen({ samples = [AMEN], ops = [] } = {}) {
   const doc = new F.Doc({ song: F.modFile(samples), ops });
   const p = await Panel.open(browser);
-  await p.song(withViews(doc, views));
-  await p.eval(() => showScreen('sample'));
-  await p.clear();
   p.doc = doc;
+  await p.song(doc);
+  await p.eval(() => showScreen('sample'));
+  await answerPeaks(p, doc);
+  await p.clear();
   return p;
 }
-function withViews(doc, views) {
-  const snap = JSON.parse(doc.snapshot());
-  for (const slot in views) Object.assign(snap.samples[slot - 1], views[slot]);
-  return JSON.stringify(snap);
-}
-// By hand: a delta that brings new views of some slots.
-async function views(p, list, extra = {}) {
-  const { rev, undo, redo, cursor } = await p.eval(() => ({ rev: S.song.rev, undo: S.song.undo, redo: S.song.redo, cursor: S.cur }));
-  await p.call('applySongDelta', { rev: rev + 1, samples: list, chipBytes: 0, undo, redo, cursor, ...extra });
+// The document's answers to the ops sent so far, as the host sends them.
+async function run(p, ops) {
+  for (const r of p.doc.run(ops)) if (r !== '{}') await p.call('applySongDelta', r);
 }
 const view = (p, slot) => p.eval(s => S.song.samples[s - 1], slot);
 const text = (p, sel) => p.eval(s => [...document.querySelectorAll(s)].map(e => e.textContent), sel);
 const peakAsks = async p => (await p.events('uiFileAction')).filter(e => e.payload.action === 'requestPeaks').map(e => e.payload.args);
+// Every peaks request so far answered by the document, in order.
+async function answerPeaks(p, doc) {
+  for (const ask of await peakAsks(p)) await p.call('setSamplePeaks', doc.peaks(ask));
+}
 const NOTE = '#scrSample [style^="left:24px;top:93px"]';
 // The scroller's messages, the running one first, as text:colour.
 const pending = p => p.eval(() => [...(S.msg ? [S.msg.segs] : []), ...S.msgQ].map(m => m.map(s => s.t + ':' + s.c).join('')));
@@ -75,9 +71,11 @@ test('peaks are asked for on opening, after a snapshot and on another slot, and 
   await p.press('ArrowDown');
   assert.deepEqual(await peakAsks(p), [{ slot: 3, buckets: 600, from: 0, to: 2000 }]);
   assert.deepEqual(await text(p, NOTE), ['READING ...']);
-  await p.call('setSamplePeaks', peaks(1, 0, 100000, [[-5, 5]]));
+  // The answer to the first slot's request comes late: the page is on slot 3 by then.
+  await p.call('setSamplePeaks', doc.peaks({ slot: 1, buckets: 600, from: 0, to: 100000 }));
   assert.equal(await p.eval(() => S.peaks), null, 'peaks of another slot are dropped');
-  await p.call('setSamplePeaks', peaks(3, 0, 2000, [[-5, 5]]));
+  await answerPeaks(p, doc);
+  assert.deepEqual(await p.eval(() => [S.peaks.slot, S.peaks.from, S.peaks.to, S.peaks.pairs.length]), [3, 0, 2000, 1200]);
   assert.deepEqual(await text(p, NOTE), ['']);
 
   // The current slot's name changed: its peaks are read again; another slot's change asks nothing.
@@ -93,14 +91,14 @@ test('peaks are asked for on opening, after a snapshot and on another slot, and 
 
 test('the waveform in every theme: columns from the peaks, the selected slice, markers, loop tabs, range and ruler', async () => {
   const all = await themes(browser);
-  // Four quarters of 150 buckets: loud, silent, full scale, and above the centre only.
+  // Four quarters of 1500 bytes (150 columns): loud, silent, full scale, and above the centre only.
   const quarters = [[-64, 64], [0, 0], [-128, 127], [10, 20]];
-  const pairs = Array.from({ length: 600 }, (_, c) => quarters[Math.floor(c / 150)]);
+  const data = i => quarters[Math.floor(i / 1500)][i % 2];
   for (let i = 0; i < all.length; i++) {
     const { name, k } = all[i];
-    const p = await screen({ views: { 1: sliced([0, 3000]) } });
+    const p = await screen({ samples: [{ ...AMEN, data }], ops: HALVES });
     await p.eval(t => { S.theme = t; S.sliceSel = 1; S.range = { slot: 1, a: 1800, b: 1200 }; }, i);
-    await p.call('setSamplePeaks', peaks(1, 0, 6000, pairs));
+    await p.render();
     const dir = artefactDir();
     const s = await p.shot(dir && path.join(dir, `sample-${i}-${name.replace(' ', '_').toLowerCase()}.png`));
     const at = (x, y, want, what) => near(s.px(x, y), want, `${name} ${what} at ${x},${y}`);
@@ -118,7 +116,7 @@ test('the waveform in every theme: columns from the peaks, the selected slice, m
     at(71, 129, k.dim, 'a ruler tick');
     at(16, 100, k.lo, 'the sunken frame');
     // Peaks of half the sample leave the other half undrawn.
-    await p.call('setSamplePeaks', peaks(1, 0, 3000, pairs.slice(0, 300)));
+    await p.call('setSamplePeaks', p.doc.peaks({ slot: 1, buckets: 300, from: 0, to: 3000 }));
     const h = await p.shot();
     near(h.px(450, 97), k.grid2, `${name} the centre line where no peaks are`);
     near(h.px(450, 80), k.sel, `${name} the selected slice where no peaks are`);
@@ -130,7 +128,7 @@ test('the waveform in every theme: columns from the peaks, the selected slice, m
 
 test('markers: numbered tabs, picking one, dragging it to a new byte', async () => {
   // Ten bytes a pixel: markers at x 20, 120 and 130.
-  const p = await screen({ views: { 1: sliced([0, 1000, 1100], { grid: false }) } });
+  const p = await screen({ ops: [UNSNAPPED, ...[0, 1000, 1100].map(at => slice('add', { at }))] });
   const tabs = () => p.eval(() => [...document.querySelectorAll('[data-marker]')].map(t => [t.textContent, t.offsetLeft, t.offsetWidth]));
   assert.deepEqual(await tabs(), [['01', 20, 16], ['02', 120, 16], ['', 130, 3]], 'a tab 10 px after a numbered one has no number');
   await p.click(131, 62);
@@ -145,8 +143,9 @@ test('markers: numbered tabs, picking one, dragging it to a new byte', async () 
   await p.release();
   assert.deepEqual(await p.ops(), [{ type: 'slice', slot: 1, action: 'move', index: 2, to: 1400 }]);
   assert.deepEqual((await tabs())[2], ['03', 130, 16], 'until the host answers it stays where it was');
+  await p.answer(p.doc);
+  assert.deepEqual((await tabs())[2], ['03', 160, 16], 'the answer moves it');
   // A press without a move only picks.
-  await p.clear();
   await p.click(125, 62);
   assert.deepEqual([await p.eval(() => S.sliceSel), await p.ops()], [1, []]);
   // Nothing changed since: a render writes nothing.
@@ -156,7 +155,7 @@ test('markers: numbered tabs, picking one, dragging it to a new byte', async () 
 });
 
 test('the range: drag to select, a click picks the slice under it, crop and cut, Delete and Escape', async () => {
-  const p = await screen({ views: { 1: sliced([0, 3000]) } });
+  const p = await screen({ ops: HALVES });
   const rangeText = () => p.eval(() => document.querySelector('#scrSample [style^="left:20px;top:145px"]').textContent);
   assert.equal(await rangeText(), 'DRAG TO SELECT');
   await p.click(146 + 20, 148); // CROP
@@ -229,11 +228,14 @@ test('the wheel zooms around the pointer and scrolls; the ruler counts in 9xx st
   await p.press('ArrowDown');
   await p.wheel(320, 100, -100);
   assert.deepEqual(await p.eval(() => S.zoom[2]), { from: 0, to: 500 });
-  // Each slot keeps its window; a length that changes drops it (by hand: the document cannot change a length yet).
+  // Each slot keeps its window; a length that changes drops it.
   await p.press('ArrowUp');
   await p.wheel(320, 100, -100);
-  await views(p, [{ ...(await view(p, 1)), length: 90000 }]);
+  assert.ok(await p.eval(() => S.zoom[1]));
+  await p.clear();
+  await run(p, [{ type: 'sampleEdit', slot: 1, action: 'crop', from: 0, to: 90000 }]);
   assert.equal(await p.eval(() => S.zoom[1]), undefined);
+  assert.deepEqual(await peakAsks(p), [{ slot: 1, buckets: 600, from: 0, to: 90000 }]);
   assert.deepEqual(p.errors, []);
   await p.close();
 });
@@ -350,8 +352,7 @@ test('the header and the import settings', async () => {
 const PER26 = 190; // D-3
 
 test('the slicer\'s buttons and fields send their ops', async () => {
-  const p = await screen({ views: { 1: sliced([0, 3000]) } });
-  const slice = (action, keys = {}) => ({ type: 'slice', slot: 1, action, ...keys });
+  const p = await screen({ ops: [slice('equal', { count: 2 })] });
   const buttons = [
     [[370, 165], slice('auto', { sens: 3 })],
     [[548, 165], ['pref sens 4', slice('auto', { sens: 4 })]], // SENS ►: the markers follow
@@ -401,68 +402,113 @@ test('the slicer\'s buttons and fields send their ops', async () => {
 });
 
 test('the selected slice and the safety line', async () => {
-  // Per case: the view's slices (by hand), the selected slice, the frame; what the panel reads.
+  const other = (action, keys) => ({ ...slice(action, keys), slot: 2 });
+  // Per case: the slot, the slicing ops, the selected slice, the frame; what the panel reads.
   const cases = [
-    [{ starts: [0, 16574] }, 0, 0, ['01', 'C-1', '00000', '00', 'ok', '040BE', 'PLAYS 1000 MS AT C-3'], ['EVERY SLICE IS A 9xx', 'ok']],
-    [{ starts: [0, 300], grid: false, period: 428, note: 'C-2' }, 1, 0, ['02', 'C#1', '0012C', '01', 'hot', '18574', 'PLAYS 12031 MS AT C-2'], ['OFF GRID: 9xx STARTS UP TO FF EARLY', 'warm']],
-    [{ starts: [0, 256], aligned: true }, 0, 0, null, ['ALIGNED: EVERY HIT ON A 9xx STEP', 'ok']],
-    [{ starts: [0, 0x10080] }, 1, 0, ['02', 'C#1', '10080', '--', 'warm', '08620', null], ['EVERY SLICE IS A 9xx', 'ok']],
-    [{ starts: [0, 0x10080] }, 1, 60, null, ['PAST FF00: OWN SAMPLE ON WRITE', 'warm']],
-    [{ starts: [] }, 0, 0, ['--', '---', '-----', '--', 'dim', '-----', ''], ['NO SLICES: AUTO-SLICE OR EQUAL SLICES', 'dim']],
+    // A marker at 100 starts its slice at 0 on the grid: 16,574 bytes play for 1 s at C-3.
+    [2, [other('add', { at: 100 })], 0, 0, ['01', 'C-1', '00000', '00', 'ok', '040BE', 'PLAYS 1000 MS AT C-3'], ['EVERY SLICE IS A 9xx', 'ok']],
+    [1, [UNSNAPPED, slice('note', { note: 'C-2' }), slice('add', { at: 0 }), slice('add', { at: 300 })], 1, 0,
+      ['02', 'C#1', '0012C', '01', 'hot', '18574', 'PLAYS 12031 MS AT C-2'], ['OFF GRID: 9xx STARTS UP TO FF EARLY', 'warm']],
+    [1, [slice('snap', { grid: true }), slice('clear'), slice('add', { at: 0 }), slice('add', { at: 512 })], 0, 0, null, ['ALIGNED: EVERY HIT ON A 9xx STEP', 'ok']],
+    [1, [slice('snap', { grid: false }), slice('clear'), slice('add', { at: 0 }), slice('add', { at: 0x10080 })], 1, 0,
+      ['02', 'C#1', '10080', '--', 'warm', '08620', null], ['OFF GRID: 9xx STARTS UP TO FF EARLY', 'warm']],
+    [1, [], 1, 60, null, ['PAST FF00: OWN SAMPLE ON WRITE', 'warm']],
+    [1, [slice('clear')], 0, 0, ['--', '---', '-----', '--', 'dim', '-----', ''], ['NO SLICES: AUTO-SLICE OR EQUAL SLICES', 'dim']],
   ];
-  const p = await screen({ samples: [{ name: 'BREAK', length: 100000, volume: 64 }] });
-  for (const [slices, sel, f, panel, safety] of cases) {
-    await views(p, [{ ...(await view(p, 1)), ...sliced(slices.starts, slices) }]);
-    await p.eval(([s, f]) => { S.sliceSel = s; S.f = f; }, [sel, f]);
+  const p = await screen({ samples: [{ name: 'BREAK', length: 100000, volume: 64 }, { name: 'ONE', length: 16574, volume: 64 }] });
+  for (const [slot, ops, sel, f, panel, safety] of cases) {
+    await run(p, ops);
+    await p.eval(([slot, s, f]) => { pickSlot(slot); S.sliceSel = s; S.f = f; }, [slot, sel, f]);
     await p.render();
     const got = await p.eval(() => {
       const v = sampleVals(), colour = c => ['ok', 'warm', 'hot', 'dim'].find(k => CV[k] === c);
       return { panel: [v.sp.n, v.sp.key, v.sp.start, v.sp.x9.t, colour(v.sp.x9.c), v.sp.len, v.sp.plays], safety: [v.safety.t, colour(v.safety.c)] };
     });
-    const what = JSON.stringify(slices);
+    const what = JSON.stringify((await view(p, slot)).slices);
     if (panel) assert.deepEqual(got.panel.map((t, i) => (panel[i] === null ? null : t)), panel, what);
     assert.deepEqual(got.safety, safety, what);
   }
   // An empty slot has no safety line; the line is drawn where the panel puts it.
-  await views(p, [{ ...(await view(p, 1)), length: 0, ...sliced([]) }]);
+  await p.eval(() => pickSlot(3));
+  await p.render();
   assert.deepEqual(await text(p, '#scrSample [style^="left:6px;top:213px"]'), ['']);
   await p.close();
 });
 
 test('what deltas tell the screen: the aligned mark, the FIT offer, the peaks read again', async () => {
-  // By hand: views without the document's "aligned" flag, so the page's own mark shows.
-  const p = await screen({ views: { 1: { slices: { starts: [0, 512], grid: true, zero: false, gate: true, note: 'C-3', period: 214 } } } });
-  const lit = () => p.eval(() => ['9xx GRID', 'ALIGN 9xx'].map(t => [...document.querySelectorAll('#scrSample .bt')].find(b => b.textContent === t).classList.contains('lit')));
-  const v = await view(p, 1);
-  assert.deepEqual(await lit(), [true, false]);
-  // By hand: the delta the document will send for "align".
-  await views(p, [{ ...v, length: 6144 }], { info: { op: 'align', added: 144, length: 6144, beyond: [] } });
-  assert.deepEqual(await lit(), [true, true]);
-  assert.deepEqual(await peakAsks(p), [{ slot: 1, buckets: 600, from: 0, to: 6144 }]);
-  assert.deepEqual(await pending(p), ['ALIGNED: +144 BYTES, NOW 1800:scroll']);
-  // Starts that move lose the mark.
-  await views(p, [{ ...v, length: 6144, slices: { ...v.slices, starts: [0, 768] } }]);
-  assert.deepEqual(await lit(), [true, false]);
+  const lit = p => p.eval(() => ['9xx GRID', 'ALIGN 9xx'].map(t => [...document.querySelectorAll('#scrSample .bt')].find(b => b.textContent === t).classList.contains('lit')));
+  // Starts at 0 and 256 from markers at 0 and 300: on the grid, not aligned.
+  const setUp = [UNSNAPPED, slice('add', { at: 0 }), slice('add', { at: 300 }), slice('snap', { grid: true })];
+  // The document always says whether a slot is aligned; a view without the
+  // flag leaves it to the page's own mark, which the "align" info sets and
+  // moved starts clear. By hand: the same messages with the flag taken out.
+  for (const flag of [true, false]) {
+    const strip = msg => {
+      if (flag) return msg;
+      const m = JSON.parse(msg);
+      for (const v of m.samples || []) delete v.slices.aligned;
+      return JSON.stringify(m);
+    };
+    const doc = new F.Doc({ song: F.modFile([{ ...AMEN, data: i => Math.round(100 * Math.sin(i / 7)) }]), ops: setUp });
+    const p = await Panel.open(browser);
+    await p.song(strip(doc.snapshot()));
+    await p.eval(() => showScreen('sample'));
+    await p.clear();
+    assert.deepEqual(await lit(p), [true, false]);
+    const [aligned] = doc.run([slice('align')]);
+    const { info } = JSON.parse(aligned);
+    assert.ok(info.added > 0, aligned);
+    await p.call('applySongDelta', strip(aligned));
+    assert.deepEqual(await lit(p), [true, true], `aligned, flag ${flag}`);
+    assert.deepEqual(await peakAsks(p), [{ slot: 1, buckets: 600, from: 0, to: info.length }]);
+    assert.deepEqual(await pending(p), [`ALIGNED: +${info.added} BYTES, NOW ${info.length.toString(16).toUpperCase()}:scroll`]);
+    // Starts that move lose the mark.
+    const [moved] = doc.run([slice('move', { index: 1, to: 1300 })]);
+    await p.call('applySongDelta', strip(moved));
+    assert.deepEqual(await lit(p), [true, false], `moved, flag ${flag}`);
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  }
 
-  // By hand: the delta of an import that was cut offers the rate that keeps it all.
+  // An import that was cut offers the rate that keeps it all: 10 s at C-3 fill 7.9 s.
+  const doc = new F.Doc({ imported: { file: F.wavFile(10, 2000, i => Math.sin(i / 5)), slot: 1 } });
+  const p = await Panel.open(browser);
+  p.doc = doc;
+  await p.song(doc.replay([])[0]);
+  await p.eval(() => showScreen('sample'));
   await p.clear();
-  await views(p, [{ ...v, length: 131070 }], { info: { op: 'import', seconds: 10, kept: 7.908, cut: true, fitsAt: 'D#2' } });
-  assert.deepEqual(await text(p, '#scrSample .bt.warm'), ['FIT D#2']);
+  await p.call('applySongDelta', doc.importDelta());
+  assert.deepEqual(await text(p, '#scrSample .bt.warm'), ['FIT G-2']);
   assert.deepEqual(await peakAsks(p), [{ slot: 1, buckets: 600, from: 0, to: 131070 }]);
-  assert.deepEqual((await pending(p)).at(-1), 'SAMPLE CUT TO 7.9 S OF 10.0 S \u00B7 RATE D#2 KEEPS IT ALL:warm');
+  assert.deepEqual((await pending(p)).at(-1), 'SAMPLE CUT TO 7.9 S OF 10.0 S \u00B7 RATE G-2 KEEPS IT ALL:warm');
+  await p.clear();
   await p.click(451, 148); // FIT
-  assert.deepEqual(await p.ops(), [{ type: 'reimport', slot: 1, period: 360 }]);
-  assert.deepEqual(await prefs(p), [['impRate', 15]]);
+  assert.deepEqual(await p.ops(), [{ type: 'reimport', slot: 1, period: 285 }]);
+  assert.deepEqual(await prefs(p), [['impRate', 19]]);
   assert.deepEqual(await text(p, '#scrSample .bt.warm'), [], 'the offer is taken');
-  await views(p, [{ ...v, length: 131070 }], { info: { op: 'import', seconds: 40, kept: 7.908, cut: true, fitsAt: null } });
-  assert.equal(await p.eval(() => S.fit), null, 'too long for any rate: no offer');
-  assert.deepEqual(p.errors, []);
+  await p.answer(doc);
+  // All of it kept now (at 12,445 Hz), and no offer.
+  const { length } = await view(p, 1);
+  assert.ok(length > 124000 && length < 131070, `length ${length}`);
+  assert.equal(await p.eval(() => S.fit), null);
+  assert.deepEqual(await peakAsks(p), [{ slot: 1, buckets: 600, from: 0, to: length }], 'the new length is read');
   await p.close();
+  // Too long for any rate: no offer.
+  const long = new F.Doc({ imported: { file: F.wavFile(40, 1000, i => Math.sin(i / 5)), slot: 1 } });
+  const q = await Panel.open(browser);
+  await q.song(long.replay([])[0]);
+  await q.call('applySongDelta', long.importDelta());
+  assert.equal(await q.eval(() => S.fit), null);
+  assert.deepEqual(q.errors, []);
+  await q.close();
 });
 
 test('slice keys: Left and Right pick, the strip follows, a live hit lights a key; Up and Down pick slots', async () => {
-  const starts = Array.from({ length: 30 }, (_, i) => 1024 * i);
-  const p = await screen({ samples: [{ name: 'BREAK', length: 40000, volume: 64 }, AMEN], views: { 1: sliced(starts) } });
+  const p = await screen({ samples: [{ name: 'BREAK', length: 30720, volume: 64 }, AMEN], ops: [slice('equal', { count: 30 })] });
+  assert.deepEqual((await view(p, 1)).slices.starts, Array.from({ length: 30 }, (_, i) => 1024 * i));
+  // By hand: the playhead is the engine's meters, sent by the editor's timer,
+  // never by the document; written here in full as the timer writes it.
+  const playhead = more => ({ playing: false, pos: 0, pattern: 0, row: 0, tick: 0, speed: 6, patternSync: false, selected: 0, queued: -1, slice: -1, sliceHits: 0, bpm: 125, lpb: 4, ...more });
   const keys = () => p.eval(() => [...document.querySelectorAll('[data-key]')].map(k => k.textContent + (k.classList.contains('hi') ? '*' : k.classList.contains('lit') ? '+' : '')));
   assert.deepEqual((await keys()).slice(0, 2), ['C-1 01+', 'C#1 02']);
   for (let i = 0; i < 20; i++) await p.press('ArrowRight');
@@ -473,14 +519,14 @@ test('slice keys: Left and Right pick, the strip follows, a live hit lights a ke
   await p.press('ArrowRight');
   await p.press('ArrowLeft');
   assert.equal(await p.eval(() => S.sliceSel), 21);
-  await p.call('setPlayhead', { slice: 21, sliceHits: 1 });
+  await p.call('setPlayhead', playhead({ slice: 21, sliceHits: 1 }));
   assert.equal((await keys())[10], 'A-2 16*', 'hit and selected');
-  await p.call('setPlayhead', { slice: 22, sliceHits: 2 });
+  await p.call('setPlayhead', playhead({ slice: 22, sliceHits: 2 }));
   assert.equal((await keys())[11], 'A#2 17+', 'hit');
   await p.eval(() => { S.keyLit.until = performance.now() - 1; });
   await p.render();
   assert.equal((await keys())[11], 'A#2 17', 'out after 150 ms');
-  await p.call('setPlayhead', { slice: 22, sliceHits: 2, playing: false });
+  await p.call('setPlayhead', playhead({ slice: 22, sliceHits: 2, row: 1 }));
   assert.equal((await keys())[11], 'A#2 17', 'no new hit, no light');
 
   // Note keys play the sample; Up and Down pick the slot and start on its first slice.

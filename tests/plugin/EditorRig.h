@@ -22,7 +22,8 @@ inline juce::var object(std::initializer_list<std::pair<const char*, juce::var>>
 class EditorRig : public ::testing::Test {
 protected:
     EditorRig() : traceStart_(traceFile().getSize()) {
-        editor_ = std::make_unique<VelkorAudioProcessorEditor>(processor_);
+        // Opened as a host opens it, so the processor knows it has a window.
+        editor_.reset(dynamic_cast<VelkorAudioProcessorEditor*>(processor_.createEditorIfNeeded()));
         editor_->scriptSink = [this](const juce::String& script) { scripts_.add(script); };
     }
 

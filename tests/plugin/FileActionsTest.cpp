@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "EditorRig.h"
+#include "ModImage.h"
 #include "TestSong.h"
+#include "document/Document.h"
+#include "formats/ModReader.h"
 #include "formats/ModWriter.h"
+#include "json/Json.h"
 
 namespace vk77 {
 namespace {
@@ -253,6 +260,169 @@ TEST_F(Files, PickingChannelsWithoutAWaitingModuleFails) {
                                                       "window.songError(\"no module is waiting for the "
                                                       "channel picker\");"));
     EXPECT_TRUE(dialogs_.empty());
+}
+
+juce::var picks(std::initializer_list<std::pair<int, int>> tracks) {
+    juce::Array<juce::var> list;
+    for (const auto& [a, b] : tracks) list.add(object({{"a", a}, {"b", b}}));
+    return object({{"tracks", list}});
+}
+
+// Eight channels, one slot; channel 5 plays alone on row 0, channel 0 alone
+// on row 1, and both on row 2.
+juce::File eightChannelMod(const juce::File& dir) {
+    test::ModImage image("8CHN", 1, 8);
+    image.slot(0, 2);
+    std::memcpy(image.header(0), "beep", 4);
+    std::memcpy(image.bytes.data(), "eight", 5);
+    image.cell(0, 0, 5, 0x01, 0xAC, 0x10, 0x00);  // C-2 (period 428), slot 1
+    image.cell(0, 1, 0, 0x00, 0xD6, 0x10, 0x00);  // C-3 (214)
+    image.cell(0, 2, 0, 0x00, 0xD6, 0x10, 0x00);
+    image.cell(0, 2, 5, 0x01, 0xAC, 0x10, 0x00);
+    image.append({0, 40, 80, 40});
+    const juce::File file = dir.getChildFile("eight.mod");
+    file.replaceWithData(image.bytes.data(), image.bytes.size());
+    return file;
+}
+
+TEST_F(Files, AnEightChannelModWaitsForThePickerAndFoldsAsPicked) {
+    adopt(test::loopedSong());
+    const int generation = processor_.songGeneration();
+    const juce::File file = eightChannelMod(dir_);
+    const juce::String noModule = "no module is waiting for the channel picker";
+    // A wrong answer drops the waiting module: the user loads it again.
+    const struct {
+        juce::var args;
+        juce::String error;
+    } wrong[] = {
+        {picks({{0, -1}, {1, -1}, {2, -1}}), "picks need 4 tracks"},
+        {object({{"tracks", "0,1,2,3"}}), "picks need 4 tracks"},
+        {object({{"tracks", juce::Array<juce::var>{0, 1, 2, 3}}}), "picks need 4 tracks"},
+        {picks({{0, -1}, {1, -1}, {2, -1}, {8, -1}}), "bad channel pick"},
+        {picks({{-1, 5}, {1, -1}, {2, -1}, {3, -1}}), "bad channel pick"},
+        {picks({{5, 5}, {1, -1}, {2, -1}, {3, -1}}), "bad channel pick"},
+    };
+    for (const auto& w : wrong) {
+        SCOPED_TRACE(w.error + " " + juce::JSON::toString(w.args, true));
+        scripts_.clear();
+        run("loadModule");
+        choose(file);
+        ASSERT_EQ(scripts_.size(), 1);
+        EXPECT_TRUE(
+            scripts_[0].startsWith("if (typeof window.setPicker === 'function') window.setPicker("
+                                   "{\"ok\":true,\"name\":\"eight\",\"format\":\"8CHN\""));
+        EXPECT_TRUE(scripts_[0].contains("\"channels\":8,"));
+        EXPECT_TRUE(scripts_[0].contains("\"needsPicker\":true"));
+        for (const juce::String& error : {w.error, noModule}) {
+            scripts_.clear();
+            editor_->onFileAction(action("pickChannels", w.args));
+            EXPECT_EQ(callsTo("songError"), juce::StringArray("if (typeof window.songError === 'function') "
+                                                              "window.songError(\"" +
+                                                              error + "\");"));
+            EXPECT_EQ(scripts_.size(), 1);
+        }
+    }
+    EXPECT_EQ(processor_.songGeneration(), generation);
+    EXPECT_EQ(songName(), "host test");
+
+    run("loadModule");
+    choose(file);
+    scripts_.clear();
+    editor_->onFileAction(action("pickChannels", picks({{0, 5}, {1, -1}, {-1, -1}, {7, -1}})));
+    EXPECT_TRUE(callsTo("songError").isEmpty());
+    EXPECT_EQ(processor_.songGeneration(), generation + 1);
+    EXPECT_EQ(songName(), "eight");
+    ASSERT_FALSE(callsTo("setSong").isEmpty());
+    EXPECT_TRUE(traced().contains("[FILE] picker import done, 1 fold conflicts"));
+    const std::array<int, 3> periods = processor_.withDocument([](Document& doc) {
+        const auto period = [&](int row) {
+            return int(doc.song.patterns[size_t(cellIndex(0, row, 0))].period);
+        };
+        return std::array<int, 3>{period(0), period(1), period(2)};
+    });
+    EXPECT_EQ(periods, (std::array<int, 3>{428, 214, 214}));  // channel 5, then channel 0, which wins
+    editor_->onFileAction(action("pickChannels", picks({{0, -1}, {1, -1}, {2, -1}, {3, -1}})));
+    EXPECT_TRUE(traced().contains("[SONG ERROR] " + noModule));
+}
+
+std::vector<juce::File> packageSongs() {
+    std::vector<juce::File> songs;
+    for (const char* dir : {"/usr/share/games/bomberclone/music", "/usr/share/pachi/music"})
+        for (const juce::File& file : juce::File(dir).findChildFiles(juce::File::findFiles, false))
+            songs.push_back(file);
+    std::sort(songs.begin(), songs.end());
+    const juce::File tecnoballz("/usr/share/games/tecnoballz/musics/area1-game2.mod");  // an XM inside
+    if (tecnoballz.existsAsFile()) songs.push_back(tecnoballz);
+    return songs;
+}
+
+// Every real song loads, through the picker when it has more than four
+// channels, and the import's report reaches the page as the processor's
+// timer hands it on.
+TEST_F(Files, RealSongsLoadThroughThePickerWhenTheyNeedIt) {
+    const std::vector<juce::File> songs = packageSongs();
+    if (songs.empty()) GTEST_SKIP() << "no songs: install bomberclone-data and pachi-data (scripts/setup.sh)";
+    editor_->onReady({});
+    for (const juce::File& file : songs) {
+        SCOPED_TRACE(file.getFullPathName());
+        const std::vector<uint8_t> bytes = fileBytes(file);
+        Json probe;
+        ASSERT_TRUE(parseJson(Document::probeJson(bytes.data(), bytes.size()), probe, nullptr));
+        const bool foreign = probe.str("format", "") == "XM" || probe.str("format", "") == "S3M";
+        const int generation = processor_.songGeneration();
+        scripts_.clear();
+        run("loadModule");
+        choose(file);
+        if (probe.flag("needsPicker", false)) {
+            ASSERT_EQ(callsTo("setPicker").size(), 1);
+            EXPECT_EQ(processor_.songGeneration(), generation);
+            // Track 1 takes channel 0 with the last channel folded in.
+            const int last = probe.i("channels", 0) - 1;
+            editor_->onFileAction(action("pickChannels", picks({{0, last}, {1, -1}, {2, -1}, {3, -1}})));
+            EXPECT_TRUE(traced().contains("[FILE] picker import done, "));
+        } else {
+            EXPECT_TRUE(traced().contains("[FILE] loaded " + file.getFileName()));
+        }
+        EXPECT_TRUE(callsTo("songError").isEmpty()) << scripts_.joinIntoString("\n");
+        EXPECT_EQ(processor_.songGeneration(), generation + 1);
+        EXPECT_EQ(songName(), modName(probe.str("name", "?"), 20));
+
+        scripts_.clear();
+        processor_.timerCallback();
+        editor_->timerCallback();
+        const juce::StringArray deltas = callsTo("applySongDelta");
+        EXPECT_TRUE(callsTo("setSong").isEmpty());
+        if (foreign) {
+            ASSERT_EQ(deltas.size(), 1);
+            EXPECT_TRUE(deltas[0].contains("\"info\":{\"op\":\"importModule\",\"format\":\"" +
+                                           probe.str("format", "") + "\""));
+        } else {
+            EXPECT_TRUE(deltas.isEmpty());
+        }
+    }
+}
+
+// A damaged module is refused with the reader's own words and costs nothing.
+TEST_F(Files, ADamagedModuleLeavesTheSongAsItWas) {
+    adopt(test::loopedSong());
+    const int generation = processor_.songGeneration();
+    std::vector<uint8_t> xm(80, 0);
+    std::memcpy(xm.data(), "Extended Module: ", 17);
+    const juce::File file = dir_.getChildFile("cut.xm");
+    ASSERT_TRUE(file.replaceWithData(xm.data(), xm.size()));
+    const std::string expected = [&] {
+        Json probe;
+        parseJson(Document::probeJson(xm.data(), xm.size()), probe, nullptr);
+        return probe.str("error", "");
+    }();
+    ASSERT_FALSE(expected.empty());
+    run("loadModule");
+    choose(file);
+    EXPECT_EQ(callsTo("songError"), juce::StringArray("if (typeof window.songError === 'function') "
+                                                      "window.songError(\"" +
+                                                      juce::String(expected) + "\");"));
+    EXPECT_EQ(processor_.songGeneration(), generation);
+    EXPECT_EQ(songName(), "host test");
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // panel would receive, one JSON message per line: the snapshot, then the
 // delta of an --import when one is given, then for each op its delta, {} when
 // it changed nothing, or {"error":message}; then, with --snapshot-after, the
-// snapshot that a page opening on the edited song would receive. --sample-out
-// writes a slot's 8-bit bytes once the ops have run.
+// snapshot that a page opening on the edited song would receive, and a line of
+// waveform peaks for each --peaks. --sample-out writes a slot's 8-bit bytes
+// once the ops have run.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -23,14 +24,17 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vk77-doc [--song FILE.mod] [--import FILE.wav --slot N [--period P] [--clean]\n"
-    "                [--gain DB] [--normalize]] [--sample-out N FILE.raw]... [--snapshot-after] [OPS.json]\n"
+    "                [--gain DB] [--normalize]] [--sample-out N FILE.raw]... [--snapshot-after]\n"
+    "                [--peaks N BUCKETS FROM TO]... [OPS.json]\n"
     "Reads a JSON array of ops from OPS.json, or from stdin when it is absent or \"-\",\n"
     "and runs them on the default song or on FILE.mod. Prints the snapshot, then\n"
     "one line per op: its delta, {} when it changed nothing, or {\"error\":message}.\n"
     "--import converts a WAV file into slot N before the ops (period 214 and cartridge\n"
     "mode unless told otherwise) and prints its line after the snapshot.\n"
     "--sample-out writes the 8-bit bytes of slot N to FILE.raw after the ops.\n"
-    "With --snapshot-after, the snapshot of the song after the last op follows.\n";
+    "With --snapshot-after, the snapshot of the song after the last op follows.\n"
+    "--peaks prints the waveform peaks of slot N that the page would receive for\n"
+    "BUCKETS buckets over bytes FROM to TO, after the ops (and the snapshot).\n";
 
 struct Import {
     std::string path;
@@ -41,6 +45,13 @@ struct Import {
 struct SampleOut {
     int slot = 0;
     std::string path;
+};
+
+struct PeaksAsk {
+    int slot = 0;
+    int buckets = 0;
+    double from = 0;
+    double to = 0;
 };
 
 bool readAll(const std::string& path, std::string& out) {
@@ -139,6 +150,7 @@ int main(int argc, char** argv) {
     bool snapshotAfter = false;
     Import import;
     std::vector<SampleOut> outputs;
+    std::vector<PeaksAsk> peaks;
     for (int k = 1; k < argc; ++k) {
         const std::string_view arg = argv[k];
         const bool hasValue = k + 1 < argc;
@@ -162,6 +174,12 @@ int main(int argc, char** argv) {
             ok = readInt(argv[++k], out.slot);
             out.path = argv[++k];
             outputs.push_back(out);
+        } else if (arg == "--peaks" && k + 4 < argc) {
+            PeaksAsk ask;
+            ok = readInt(argv[k + 1], ask.slot) && readInt(argv[k + 2], ask.buckets) &&
+                 readDouble(argv[k + 3], ask.from) && readDouble(argv[k + 4], ask.to);
+            k += 4;
+            peaks.push_back(ask);
         } else if (arg == "--snapshot-after") {
             snapshotAfter = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -206,6 +224,7 @@ int main(int argc, char** argv) {
     if (!import.path.empty()) printResult(importSample(import, audio, doc, delta), delta);
     for (const std::string& op : ops) printResult(doc.handleOp(op, &delta), delta);
     if (snapshotAfter) print(doc.snapshotJson());
+    for (const PeaksAsk& ask : peaks) print(doc.samplePeaksJson(ask.slot, ask.buckets, ask.from, ask.to));
     for (const SampleOut& out : outputs) {
         if (const std::string fault = writeSample(out, doc); !fault.empty()) {
             std::cerr << "vk77-doc: " << fault << "\n";
