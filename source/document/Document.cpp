@@ -99,6 +99,13 @@ void Document::slotBytes(int slot, std::vector<int8_t>& data, std::vector<int8_t
         low.assign(song.chipLo.begin() + at, song.chipLo.begin() + at + long(length));
 }
 
+std::vector<int8_t> Document::stepData(const Step& step, int slot) const {
+    if (const Change* last = latest(step, CommandKind::SampleData, slot)) return *last->dataAfter;
+    std::vector<int8_t> data, low;
+    slotBytes(slot, data, low);
+    return data;
+}
+
 void Document::setDataOnly(Step& step, int slot, std::vector<int8_t> data, const SampleHdr& hdr,
                            std::vector<int8_t> low) const {
     Change c = changeOf(CommandKind::SampleData, slot);

@@ -97,6 +97,9 @@ public:
     void setSlices(Step& step, int slot, const SliceSet& slices) const;
     void setKeys(Step& step, int slot) const;
     void setSynth(Step& step, int slot, const SynthIns& synth) const;
+    // Every instrument change: `ins` made active and sanitised, rendered into
+    // the slot's sample (header named `name`, data, no low part) and recorded (SynthOps.cpp).
+    void synthInto(Step& step, int slot, SynthIns ins, std::string_view name) const;
     // Puts slice `slice` of slot `src` into another slot: one already holding
     // that sample, else the first free slot not in `taken`, which it marks.
     // The slot (0-based), or -1 when there is none.
@@ -105,6 +108,8 @@ public:
     const Note& cellOf(int pattern, int row, int track) const;
     // A slot's 8-bit and low bytes within its length; `low` stays empty for an 8-bit slot.
     void slotBytes(int slot, std::vector<int8_t>& data, std::vector<int8_t>& low) const;
+    // A slot's 8-bit bytes as the step leaves them so far.
+    std::vector<int8_t> stepData(const Step& step, int slot) const;
 
     // Applies and stores a step; `delta` (optional) receives the message. `info` is JSON text or empty.
     void commit(Step&& step, std::string* delta, const std::string& info = {});
@@ -125,6 +130,14 @@ public:
     // A song blob, a plain MOD image or a foreign module becomes the song.
     // Empty on success, else the message; a failure leaves the document as it was.
     std::string loadState(const uint8_t* data, size_t size);
+    // The instruments of an AHX or HivelyTracker file into `slot` (1-based) and
+    // the free slots after it; `pick` 1 or more takes only that instrument (SynthImport.cpp).
+    std::string importSynth(int slot, const uint8_t* bytes, size_t length, int pick, std::string* delta);
+    // Decoded mono audio as the wavetable of the instrument in `synthSlot`,
+    // held in `slot`, or when that is 0 in a slot chosen here; `name` is the file's name without its
+    // extension.
+    std::string importWave(int slot, int synthSlot, const float* samples, size_t frames,
+                           std::string_view name, std::string* delta);
     // Decoded mono audio (full scale +-1) into slot `slot` (1-based) as one
     // undoable step; becomes the last import. Empty on success, else the message.
     std::string importSample(int slot, const float* source, int64_t count, double rate,

@@ -20,10 +20,6 @@ std::string redo(Document& doc, const Json&, std::string* delta) {
     return {};
 }
 
-std::string later(Document&, const Json& op, std::string*) {
-    return op.str("type", "") + " is not available yet";
-}
-
 struct Entry {
     std::string_view type;
     Op run;
@@ -52,7 +48,7 @@ constexpr Entry kOps[] = {
     {"copy", copy},
     {"cut", cut},
     {"paste", paste},
-    {"synth", later},
+    {"synth", synth},
     {"sampleEdit", sampleEdit},
     {"reimport", reimport},
     {"slice", slice},

@@ -42,6 +42,8 @@ std::string songName(Document& doc, const Json& op, std::string* delta);
 std::string sampleHeader(Document& doc, const Json& op, std::string* delta);
 std::string clearSample(Document& doc, const Json& op, std::string* delta);
 
+// Synth instruments in slots (SynthOps.cpp).
+std::string synth(Document& doc, const Json& op, std::string* delta);
 // A slot's sample: the re-import from the kept source and the destructive edits (SampleOps.cpp).
 std::string reimport(Document& doc, const Json& op, std::string* delta);
 std::string sampleEdit(Document& doc, const Json& op, std::string* delta);

@@ -11,6 +11,7 @@
 #include "samples/Slicing.h"
 #include "song/PeriodTables.h"
 #include "synth/SynthJson.h"
+#include "synth/SynthPresets.h"
 
 namespace vk77 {
 
@@ -239,8 +240,12 @@ std::string Document::snapshotJson() const {
     out += ",\"sliceKeys\":";
     appendInt(out, song.sliceKeys + 1);
     appendHistory(out, *this);
-    // The factory instrument table arrives with the synth operations.
-    out += ",\"synthPresets\":[]}";
+    out += ",\"synthPresets\":[";
+    for (size_t k = 0; k < kSynthPresets.size(); ++k) {
+        if (k > 0) out += ',';
+        out += '[' + jsonStr(kSynthPresets[k].group) + ',' + jsonStr(kSynthPresets[k].name) + ']';
+    }
+    out += "]}";
     return out;
 }
 

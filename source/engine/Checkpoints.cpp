@@ -49,7 +49,7 @@ void Checkpoints::leave(int64_t tick) {
 }
 
 void Checkpoints::positionStart(int64_t tick, const Replayer& replayer, const Paula& paula,
-                                const ChipRam& chip) {
+                                const ChipRam& chip, const SynthTracks& synth) {
     if (!recording_) return;
     ++ordinal_;
     if (ordinal_ % stride_ != 0 || (!snapshots_.empty() && tick <= snapshots_.back().tick)) return;
@@ -57,7 +57,7 @@ void Checkpoints::positionStart(int64_t tick, const Replayer& replayer, const Pa
         thin();
         if (ordinal_ % stride_ != 0) return;
     }
-    snapshots_.push_back(Snapshot{tick, ordinal_, chip.inversions(), replayer, paula.voices});
+    snapshots_.push_back(Snapshot{tick, ordinal_, chip.inversions(), replayer, paula.voices, synth.state()});
 }
 
 // A timeline longer than the store keeps every other snapshot, and takes half as many from then on.

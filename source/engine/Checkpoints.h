@@ -11,6 +11,7 @@
 #include "chip/ChipRam.h"
 #include "chip/Paula.h"
 #include "engine/Replayer.h"
+#include "engine/SynthTracks.h"
 
 namespace vk77 {
 
@@ -42,6 +43,7 @@ public:
         size_t inversions = 0;  // the chip's, since the song's reset
         Replayer replayer;
         std::array<PaulaVoice, kVoices> voices{};
+        SynthTracks::State synth;
     };
 
     Checkpoints();
@@ -59,7 +61,8 @@ public:
     bool recording() const { return recording_; }
 
     // Before tick `tick`, which starts a position: a snapshot, when one is due.
-    void positionStart(int64_t tick, const Replayer& replayer, const Paula& paula, const ChipRam& chip);
+    void positionStart(int64_t tick, const Replayer& replayer, const Paula& paula, const ChipRam& chip,
+                       const SynthTracks& synth);
 
 private:
     void thin();

@@ -39,11 +39,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "synth/AhxWaves.h"
+
 namespace vk77 {
 
 Engine::Engine() {
     paula_.chip = &chip_;
-    replayer_.wire(&song_, &paula_, &chip_);
+    replayer_.wire(&song_, &paula_, &chip_, &synth_);
     for (std::vector<float>& b : trackBuffers_) b.assign(size_t(maxBlock_), 0.0f);
     setBoard();
     resetSong(0, 0, false, 255);
@@ -54,6 +56,8 @@ void Engine::prepare(double sampleRate, int maxBlock) {
     maxBlock_ = std::max(maxBlock, 1);
     for (std::vector<float>& b : trackBuffers_) b.assign(size_t(maxBlock_), 0.0f);
     paula_.voices = {};
+    ahx::waves();  // built once per process, here and not on the audio thread
+    synth_.prepare(sampleRate_);
     setBoard();
     checkpoints_.clear();
     sampleClock_ = 0;
@@ -102,6 +106,7 @@ void Engine::resetSong(int pos, int row, bool patternMode, int pattern, const Ch
     if (from == nullptr) return;
     replayer_ = from->replayer;
     paula_.voices = from->voices;
+    synth_.restore(from->synth);
     patternStarted(replayer_.pattern);  // as the pattern starts before the snapshot did
 }
 
@@ -142,6 +147,7 @@ void Engine::apply(const Command& c) {
         panel_.pattern = std::clamp(request->pattern, 0, kMaxPatterns - 1);
         if (request->mode > kPanelStop) panel_.restart = true;
     } else if (const auto* jam = c.get<JamRequest>()) {
+        prepLive();
         live_.jam(*jam, place());
     } else if (const auto* request = c.get<LaunchRequest>()) {
         if (request->pattern >= 0 && request->pattern < kMaxPatterns) launch(request->pattern);
@@ -251,24 +257,50 @@ void Engine::stop() {
 
 // Runs ticks first..ticks-1 of the grid without sound; the last one spans up
 // to now. A chase only finds where the song is: it says nothing on MIDI.
+// Synth voices run their frames on the samples they would have played on,
+// but write their waves only over the chase's last stretch, which is long
+// enough for every voice to read a word of the wave it now plays.
 void Engine::chase(int64_t first, int64_t ticks) {
+    const int64_t end = sampleClock_;
+    const int64_t longestWord = 3 * 65536 * int64_t(sampleRate_) / paula_.clock + 1;  // samples
+    synth_.startChase();
     int64_t from = clock_.dueSample(first);
     for (int64_t k = first; k < ticks; ++k) {
-        if (replayer_.startsPattern()) checkpoints_.positionStart(k, replayer_, paula_, chip_);
+        const int64_t to = std::min(clock_.dueSample(k + 1), end);
+        if (to > end - longestWord) synth_.endChase(replayer_);
+        if (replayer_.startsPattern()) checkpoints_.positionStart(k, replayer_, paula_, chip_, synth_);
+        synth_.beginTick(from);
         replayer_.tickReplayer();
         for (const TickEvent& e : replayer_.events()) {
             if (const auto* start = std::get_if<PatternStart>(&e)) patternStarted(start->pattern);
         }
-        const int64_t to = std::min(clock_.dueSample(k + 1), sampleClock_);
-        for (int v = 0; v < kVoices; ++v) paula_.advanceSamples(v, to - from);
+        chaseTick(from, to);
         from = to;
     }
+    synth_.endChase(replayer_);
+}
+
+// One chased tick: the voices move on as rendering would move them, stopping
+// at each clocked synth frame, which may change their period or volume.
+void Engine::chaseTick(int64_t from, int64_t to) {
+    int64_t at = from;
+    for (int64_t frame = synth_.nextFrame(replayer_); frame < to; frame = synth_.nextFrame(replayer_)) {
+        advanceVoices(std::max<int64_t>(frame - at, 0));
+        at = std::max(at, frame);
+        synth_.runFrames(replayer_, at);
+    }
+    advanceVoices(to - at);
+}
+
+void Engine::advanceVoices(int64_t samples) {
+    for (int v = 0; v < kVoices; ++v) paula_.advanceSamples(v, samples);
 }
 
 void Engine::fireTick() {
     const int64_t tick = clock_.grid().next;
     if (!clock_.fire(sampleClock_ + now_)) return;  // the song waits for its start
     if (checkpoints_.recording()) followTimeline(tick);
+    synth_.beginTick(sampleClock_ + now_);
     replayer_.tickReplayer();
     clock_.ticked(replayer_.bpm);
     takeTickEvents();
@@ -283,7 +315,7 @@ void Engine::followTimeline(int64_t tick) {
         replayer_.liveChanges() != timelineLive_) {
         checkpoints_.leave(tick);
     } else if (replayer_.startsPattern()) {
-        checkpoints_.positionStart(tick, replayer_, paula_, chip_);
+        checkpoints_.positionStart(tick, replayer_, paula_, chip_, synth_);
     }
 }
 
@@ -312,35 +344,55 @@ double Engine::tickLength() const {
     return clock_.tickLength(replayer_.bpm, params.sync == SyncMode::Free);
 }
 
+// A live note on a stopped engine: its synth runs on the idle clock.
+void Engine::prepLive() {
+    if (clock_.state() == RunState::Stopped) synth_.startIdle(sampleClock_ + now_);
+}
+
 TickPlace Engine::place() const {
     const RunState run = clock_.state();
+    if (run == RunState::Stopped && synth_.idling()) {
+        return TickPlace{now_, sampleClock_ + now_, false, false, synth_.idleTickLength(), synth_.lastTick(),
+                         true};
+    }
     return TickPlace{now_,         sampleClock_ + now_, run != RunState::Stopped, clock_.ticking(),
                      tickLength(), clock_.lastTick()};
 }
 
-// From event to event: a due MIDI event comes first, then a tick, then a
-// live note's gate end; the voices render up to the nearest of them.
+// From event to event: a due MIDI event comes first, then a tick (or, while
+// stopped, a tick of the synth's idle clock), then the clocked synth frames
+// due, then a live note's gate end; the voices render up to the nearest of them.
 void Engine::runEvents(int count, float* const* outputs, const MidiEv* midi, int midiCount) {
     const auto midiAt = [&](int i) { return std::clamp(midi[i].position, 0, count - 1); };
     int next = 0;  // MIDI event
     int done = 0;
     while (done < count) {
         now_ = done;
+        const int64_t now = sampleClock_ + done;
         const bool running = clock_.state() != RunState::Stopped;
         if (next < midiCount && midiAt(next) <= done) {
+            prepLive();
             const MidiOutcome outcome = live_.process(midi[next++], place());
             if (outcome.pattern >= 0) launch(outcome.pattern);
             if (outcome.played) recordNote(outcome.note);
             midiOut_.process(params, replayer_, now_);
             continue;
         }
-        if (running && clock_.nextTick() - sampleClock_ <= done) {
+        if (running && clock_.nextTick() <= now) {
             fireTick();
             continue;
         }
+        if (!running && synth_.nextIdleTick() <= now) {
+            synth_.idleTick(replayer_, now);
+            continue;
+        }
         int64_t until = next < midiCount ? midiAt(next) : count;
-        if (running) until = std::min(until, clock_.nextTick() - sampleClock_);
-        live_.endGatesDue(sampleClock_ + done);
+        if (running || synth_.idling()) {
+            synth_.runFrames(replayer_, now);
+            const int64_t tick = running ? clock_.nextTick() : synth_.nextIdleTick();
+            until = std::min({until, tick - sampleClock_, synth_.nextFrame(replayer_) - sampleClock_});
+        }
+        live_.endGatesDue(now);
         if (const int64_t gateEnd = live_.nextGateEnd(); gateEnd >= 0) {
             until = std::min(until, gateEnd - sampleClock_);
         }

@@ -21,6 +21,7 @@
 #include "engine/Params.h"
 #include "engine/Recorder.h"
 #include "engine/Replayer.h"
+#include "engine/SynthTracks.h"
 #include "engine/TickClock.h"
 #include "engine/TrackScopes.h"
 #include "engine/Transport.h"
@@ -92,6 +93,7 @@ public:
     int64_t sampleClock() const { return sampleClock_; }
     // The modulation wheel as the track's synth voice reads it, 0..127.
     int wheel(int track) const { return live_.wheel(track); }
+    const SynthVoice& synthVoice(int track) const { return synth_.voice(track); }
 
 private:
     // The panel's own play request.
@@ -118,7 +120,10 @@ private:
     void startFree(bool fromPanel);
     void stop();
     void chase(int64_t first, int64_t ticks);
+    void chaseTick(int64_t from, int64_t to);
+    void advanceVoices(int64_t samples);
     void followTimeline(int64_t tick);
+    void prepLive();
     void fireTick();
     void takeTickEvents();
     void patternStarted(int pattern);
@@ -144,10 +149,13 @@ private:
     CommandIntake intake_;
     TickClock clock_;
     Checkpoints checkpoints_;
-    uint64_t timelineEpoch_ = 0;  // the clock's epoch and the replayer's live changes when the
-    uint64_t timelineLive_ = 0;   // last relocation ended: while both hold, playback follows it
+    // The clock's epoch and the replayer's live changes as the last relocation
+    // left them: while both hold, playback follows that relocation's timeline.
+    uint64_t timelineEpoch_ = 0;
+    uint64_t timelineLive_ = 0;
     MidiOut midiOut_;
     LiveNotes live_{params, song_, replayer_, paula_, midiOut_};
+    SynthTracks synth_{params, clock_, live_};
     Recorder recorder_;
     BusMixer mixer_;
     TrackScopes scopes_;

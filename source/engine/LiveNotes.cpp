@@ -28,7 +28,7 @@ int velocityVolume(int velocity, const SampleHdr& h) {
 }  // namespace
 
 double TickPlace::fraction() const {
-    if (!running || !(tickLength > 0.0)) return 0.0;
+    if (!(running || idle) || !(tickLength > 0.0)) return 0.0;
     return std::clamp(double(now - lastTick) / tickLength, 0.0, 1.0);
 }
 

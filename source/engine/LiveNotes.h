@@ -24,6 +24,7 @@ struct TickPlace {
     bool ticking = false;   // running, and its ticks reach the replayer
     double tickLength = 0;  // samples
     int64_t lastTick = 0;   // engine sample time of the last tick
+    bool idle = false;      // stopped, with the synth's idle clock ticking
 
     // How far into the present tick (0..1) this moment lies.
     double fraction() const;

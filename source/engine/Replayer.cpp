@@ -106,7 +106,7 @@ void Replayer::reset(int position, int startRow, bool inPatternMode, int startPa
     trackVolume.fill(0);
     slotKind.fill(0);
     synthSlot.fill(0);
-    synthPeriod.fill(0);
+    synthPeriod.fill(428);
     synth->reset();
 }
 

@@ -54,6 +54,25 @@ const std::array<SynthPreset, 40> kSynthPresets = {{
 }};
 // clang-format on
 
+SynthIns newSynth() {
+    SynthIns ins;
+    ins.active = true;
+    ins.filterLower = 1;
+    ins.filterUpper = 63;
+    ins.filterSpeed = 4;
+    ins.squareLower = 32;
+    ins.squareUpper = 63;
+    ins.squareSpeed = 1;
+    ins.dFrames = 20;
+    ins.dVolume = 48;
+    ins.sFrames = 0;
+    ins.rFrames = 30;
+    ins.rVolume = 0;
+    ins.plistLength = 1;
+    ins.plist[0] = PlistStep{.note = 1, .waveform = 3, .fx1 = 4, .param1 = 0x0F};
+    return ins;
+}
+
 bool synthPreset(int index, SynthIns& ins, std::string& error) {
     if (index < 0 || index >= int(kSynthPresets.size())) {
         error = "no such preset";

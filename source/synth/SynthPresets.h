@@ -16,6 +16,10 @@ struct SynthPreset {
 
 extern const std::array<SynthPreset, 40> kSynthPresets;
 
+// The instrument a slot gets from "new": a square whose width sweeps down and
+// back, through a slowly opening filter.
+SynthIns newSynth();
+
 // Preset `index` (0..39) read through the JSON form; false with "no such preset" outside the table.
 bool synthPreset(int index, SynthIns& ins, std::string& error);
 

@@ -46,7 +46,11 @@ int32_t loopBytes(const SynthIns& ins, int period) {
 
 }  // namespace
 
-SynthRender renderSynth(const SynthIns& ins, const int8_t* wavetable, int32_t length) {
+SynthRender renderSynth(const SynthIns& instrument, const int8_t* wavetable, int32_t length) {
+    // The slot's header carries the instrument's volume and every player
+    // applies it, so the rendering itself is at full volume.
+    SynthIns ins = instrument;
+    ins.volume = 64;
     SynthVoice voice;
     voice.reset();
     voice.noteOn(ins, kRenderNote);

@@ -18,7 +18,8 @@ struct SynthRender {
 // The instrument playing ProTracker's C-3 (period 214) for its envelope's
 // length, at the PAL rate of that period, with a loop of whole wave cycles
 // when it still sounds at the end. `wavetable` is the sample its wavetable
-// slot holds (`length` bytes), or null.
+// slot holds (`length` bytes), or null. The instrument's volume is left to
+// the slot's header.
 SynthRender renderSynth(const SynthIns& ins, const int8_t* wavetable, int32_t length);
 
 }  // namespace vk77

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "HostRun.h"
+#include "formats/ChannelPick.h"
+#include "formats/ModImage.h"
 
 namespace vk77::test {
 namespace {
@@ -66,6 +70,91 @@ TEST(EditorWindow, WindowsShowNoLightFrameAndLeaveNoWebKitFolders) {
     EXPECT_EQ(opens, 3u) << r.output;
     EXPECT_EQ(webKitFolders(home / "cache"), 0u);
     EXPECT_EQ(webKitFolders(home / "data"), 0u);
+}
+
+// An eight-channel MOD: channel 0 plays on row 0, channel 1 on rows 0 and 1,
+// channel 2 on row 3, channel 4 on row 2 and channel 5 on row 4.
+std::vector<uint8_t> eightChannels() {
+    ModImage image("8CHN", 1, 8);
+    std::memcpy(image.bytes.data(), "eight", 5);
+    image.slot(0, 2);
+    image.cell(0, 0, 0, 0x00, 0xD6, 0x10, 0x00);  // C-3, slot 1
+    image.cell(0, 0, 1, 0x00, 0x8F, 0x10, 0x00);  // G-3
+    image.cell(0, 1, 1, 0x00, 0xBE, 0x10, 0x00);  // D-3
+    image.cell(0, 2, 4, 0x00, 0xAA, 0x10, 0x00);  // E-3
+    image.cell(0, 3, 2, 0x00, 0xA0, 0x10, 0x00);  // F-3
+    image.cell(0, 4, 5, 0x00, 0x71, 0x10, 0x00);
+    image.append({0, 40, 80, 40});
+    return image.bytes;
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The pattern rows as the screen showed them, as raw RGB bytes: the page is
+// 640 x 256 page pixels, drawn at the window's size, with the rows from
+// page line 96 to 224.
+std::string patternPixels(const std::string& shot, const std::string& hostOutput) {
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const std::string& line : linesOf(hostOutput))
+        if (std::sscanf(line.c_str(), "window at %d,%d size %dx%d", &x, &y, &w, &h) == 4) break;
+    if (w == 0) return {};
+    const std::string crop = std::to_string(w) + "x" + std::to_string(128 * h / 256) + "+" +
+                             std::to_string(x) + "+" + std::to_string(y + 96 * h / 256);
+    return runCommand("convert '" + shot + "' -crop " + crop + " +repage -depth 8 rgb:-").output;
+}
+
+std::string windowPoint(int pageX, int pageY) {
+    return " --click " + std::to_string(2 * pageX) + "," + std::to_string(4 * pageY);
+}
+
+// The user loads an eight-channel MOD from the PREFS overlay, the desktop's
+// file dialog (a stand-in zenity) answers with it, the picker overlay shows
+// its channels, the user folds channel 1 into track 1 and moves track 4 to
+// channel 4, and presses OK. The song becomes that pick, and the pattern rows
+// look exactly as they do when the same four tracks are restored directly.
+TEST(EditorWindow, AnEightChannelModLoadsThroughThePickerOverlay) {
+    const std::string module = tempPath("picker-eight.mod"), folded = tempPath("picker-folded.mod");
+    const std::string picked = tempPath("picker-a.png"), restored = tempPath("picker-b.png");
+    const std::string song = tempPath("picker-song.bin"), bin = tempPath("picker-bin");
+    const std::vector<uint8_t> eight = eightChannels();
+    writeFile(module, eight);
+    ChannelPick pick;
+    pick.tracks = {{{0, 1}, {1, -1}, {2, -1}, {4, -1}}};
+    std::vector<uint8_t> fourTracks;
+    ASSERT_EQ(pickChannels(eight.data(), eight.size(), pick, fourTracks), "");
+    writeFile(folded, fourTracks);
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\n[ \"$1\" = --version ] && { echo 4.0.1; exit 0; }\necho '"
+                                   << module << "'\n";
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    std::filesystem::remove(picked);
+    std::filesystem::remove(restored);
+
+    // The window opens at 1280 x 1024 on this display: a page pixel is 2 x 4 window pixels.
+    const auto a = runHostWithDisplay(
+        "--editor '" + bundlePath() + "'" + windowPoint(610, 12) /* PREFS */ +
+            windowPoint(246, 60) /* LOAD MODULE */ + windowPoint(482, 58) /* track 1 FOLD: channel 1 */ +
+            windowPoint(372, 160) /* track 4 FROM: channel 4 */ + windowPoint(510, 214) /* OK */ +
+            " --screenshot '" + picked + "' --song-out '" + song + "'",
+        "PATH='" + bin + "':\"$PATH\" KDE_FULL_SESSION=");
+    ASSERT_EQ(a.exitCode, 0) << a.output;
+    EXPECT_NE(a.output.find("[FILE] picker import done, 1 fold conflicts"), std::string::npos) << a.output;
+    EXPECT_EQ(a.output.find("[UI JS ERROR]"), std::string::npos) << a.output;
+    std::ifstream in(song, std::ios::binary);
+    const std::string blob((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(blob.size(), 1084u + 1024u);
+    EXPECT_EQ(blob.substr(1084, 1024),
+              std::string(fourTracks.begin() + 1084, fourTracks.begin() + 1084 + 1024));
+
+    const auto b = runHostWithDisplay("--editor '" + bundlePath() + "' --song '" + folded +
+                                      "' --screenshot '" + restored + "'");
+    ASSERT_EQ(b.exitCode, 0) << b.output;
+    const std::string drawn = patternPixels(picked, a.output), expected = patternPixels(restored, b.output);
+    ASSERT_EQ(drawn.size(), 1280u * 512u * 3u);
+    EXPECT_TRUE(drawn == expected) << "the pattern rows differ; see " << picked << " and " << restored;
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ function scratchFile(name) {
 
 export class Doc {
   // `song`: a MOD file to start from instead of the default song; `imported`:
-  // { file, slot } of a WAV file that the document imports before the ops.
+  // { file, slot } of a WAV file that the document imports before the ops, or
+  // { synth: file, slot } of an AHX or HivelyTracker instrument file.
   constructor({ song = null, imported = null, ops = [] } = {}) {
     this.song = song;
     this.imported = imported;
@@ -38,7 +39,7 @@ export class Doc {
   replay(more, { after = false, peaks = null } = {}) {
     const args = [
       ...(this.song ? ['--song', this.song] : []),
-      ...(this.imported ? ['--import', this.imported.file, '--slot', String(this.imported.slot)] : []),
+      ...(this.imported ? [this.imported.synth ? '--import-synth' : '--import', this.imported.synth || this.imported.file, '--slot', String(this.imported.slot)] : []),
       ...(after ? ['--snapshot-after'] : []),
       ...(peaks ? ['--peaks', ...[peaks.slot, peaks.buckets, peaks.from, peaks.to].map(String)] : []), '-',
     ];

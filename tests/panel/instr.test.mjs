@@ -2,10 +2,11 @@
 // answers, the fields of the AHX and EXTRA pages, the performance list, the
 // presets, and how it all is drawn.
 //
-// The document has no "synth" op yet, so its sample views carry no "synth"
-// member and its snapshot no presets: those are written by hand in the
-// document's shape (marked "by hand" below), on top of the document's own
-// snapshot; the ops the page sends are checked as sent.
+// Snapshots and deltas come from the real document (vk77-doc through F.Doc):
+// instruments are put in their slots by its "synth" op, and the stand-in
+// bridge holds every op the page sends until a test answers it through the
+// document. A message is written by hand only where the document cannot
+// produce the case; each such place says why.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -16,46 +17,30 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-// By hand: the "new" instrument in the synth JSON form.
-const NEW = {
-  volume: 64, waveLength: 3, filter: [1, 63, 4], square: [32, 63, 1], vibrato: [0, 0, 0], hardCut: [0, 0],
-  env: [1, 64, 20, 48, 0, 30, 0], plSpeed: 1, plist: [[1, 0, 3, 4, 15, 0, 0]],
-  ext: { clock: 0, reso: 0, envFilter: 0, velFilter: 0, wheel: [0, 0], lfo: [0, 0, 0, 0, 0], wave: [0, 1, 0, 0] },
-};
+const SONG = F.modFile([{ name: 'LEAD', length: 4000, volume: 64 }, { name: 'WAVES', length: 8192, volume: 64 }, { name: 'DRUMS', length: 3000, volume: 64 }]);
+// The instrument of NEW SYNTH, as the document makes it.
+const NEW = JSON.parse(new F.Doc({ song: SONG, ops: [{ type: 'synth', slot: 1, action: 'new' }] }).snapshot()).samples[0].synth;
 const ins = (more = {}) => ({ ...JSON.parse(JSON.stringify(NEW)), ...more });
-// By hand: the factory presets' [group, name] pairs.
-const PRESETS = [
-  ['BASS', 'ACID LINE', 'SUB BASS', 'REESE PWM', 'PLUCK BASS', 'WOBBLE', 'GRIT BASS'],
-  ['LEAD', 'PWM LEAD', 'SWEEP LEAD', 'CHIP ARP', 'SOFT LEAD', 'SCREAMER', 'HOLLOW SQUARE', 'BRASS'],
-  ['PAD', 'STRING PAD', 'PWM PAD', 'GLASS PAD', 'DARK DRONE', 'WARM PAD', 'CHOIR PAD', 'SWEEP PAD', 'WIND PAD'],
-  ['KEYS', 'E-PIANO', 'HARPSICHORD', 'PLUCK', 'BELL', 'BRIGHT PLUCK', 'CHIME PLUCK', 'MARIMBA', 'MUSIC BOX', 'CHIP ORGAN'],
-  ['STABS', 'SAW STAB', 'SQUARE STAB', 'RESO STAB'],
-  ['DRUMS', 'KICK', 'SNARE', 'CLOSED HAT', 'OPEN HAT', 'TOM', 'ZAP', 'NOISE RISER'],
-].flatMap(([group, ...names]) => names.map(name => [group, name]));
+const setIns = (slot, instrument) => ({ type: 'synth', slot, action: 'set', ins: instrument });
 
-// A page on the INSTRUMENT screen; `synths` gives slots their instrument (by hand).
-async function screen({ synths = { 1: ins() }, cursor = {}, presets = PRESETS } = {}) {
-  const doc = new F.Doc({
-    song: F.modFile([{ name: 'LEAD', length: 4000, volume: 64 }, { name: 'WAVES', length: 8192, volume: 64 }, { name: 'DRUMS', length: 3000, volume: 64 }]),
-    ops: [{ type: 'cursor', ...cursor }],
-  });
-  const snap = JSON.parse(doc.snapshot());
-  for (const slot in synths) snap.samples[slot - 1].synth = synths[slot];
-  snap.synthPresets = presets;
+// A page on the INSTRUMENT screen; `synths` puts an instrument in slots.
+async function screen({ synths = { 1: ins() }, cursor = {} } = {}) {
+  const doc = new F.Doc({ song: SONG, ops: [...Object.entries(synths).map(([slot, i]) => setIns(Number(slot), i)), { type: 'cursor', ...cursor }] });
   const p = await Panel.open(browser);
-  await p.song(JSON.stringify(snap));
+  p.doc = doc;
+  await p.song(doc);
   await p.eval(() => showScreen('instr'));
   await p.clear();
   return p;
 }
-// By hand: the delta the document will send for a synth edit of `slot`.
-async function answer(p, slot, synth) {
-  const { rev, cursor, view } = await p.eval(s => ({ rev: S.song.rev, cursor: S.cur, view: S.song.samples[s - 1] }), slot);
-  await p.call('applySongDelta', { rev: rev + 1, samples: [{ ...view, synth }], chipBytes: 0, undo: true, redo: false, cursor });
+// The document's answers to `ops`, as the host sends them.
+async function run(p, ops) {
+  for (const r of p.doc.run(ops)) if (r !== '{}') await p.call('applySongDelta', r);
 }
 const sent = async p => (await p.ops()).filter(op => op.type === 'synth');
 const field = (p, key) => p.eval(k => document.querySelector(`#scrInstr [data-num="${k}"]`).textContent, key);
 const typeInto = async (p, x, y, keys) => { await p.click(x, y); for (const k of keys) await p.press(k); };
+const hostIns = (p, slot) => p.eval(s => S.song.samples[s - 1].synth, slot);
 
 test('edits send the whole instrument and build on the copy sent until the host answers; an error drops it', async () => {
   const p = await screen();
@@ -70,22 +55,32 @@ test('edits send the whole instrument and build on the copy sent until the host 
   // Before any answer, the volume typed in builds on the attack just sent.
   await typeInto(p, 302, 32, ['3', '0', 'Enter']);
   const [first, second] = await sent(p);
-  assert.deepEqual(first, { type: 'synth', slot: 1, action: 'set', ins: ins({ env: [7, 64, 20, 48, 0, 30, 0] }) });
+  assert.deepEqual(first, setIns(1, ins({ env: [7, 64, 20, 48, 0, 30, 0] })));
   assert.deepEqual(second.ins, ins({ volume: 48, env: [7, 64, 20, 48, 0, 30, 0] }));
 
-  // The first answer leaves one send open: the page still shows its own copy.
-  await answer(p, 1, first.ins);
-  assert.equal(await field(p, 'iVol'), '30');
-  await answer(p, 1, second.ins);
-  assert.equal(await p.eval(() => S.syn.n), 0);
-  // A refused edit: its copy is forgotten and the next edit builds on the host's instrument.
+  // The host answers one op at a time. The first answer leaves one send open:
+  // the page still shows its own copy, not the host's volume of 40.
+  const [one, two] = p.doc.run([first, second]);
   await p.clear();
-  await typeInto(p, 116, 77, ['2', '0', 'Enter']); // attack volume
-  await p.call('songError', '"synth set needs ins"');
+  await p.call('applySongDelta', one);
+  assert.deepEqual([(await hostIns(p, 1)).volume, await field(p, 'iVol'), await field(p, 'aF')], [64, '30', '07']);
+  await p.call('applySongDelta', two);
+  assert.deepEqual([await p.eval(() => S.syn.n), await field(p, 'iVol'), await field(p, 'aF')], [0, '30', '07']);
+  assert.deepEqual(await hostIns(p, 1), second.ins, 'both edits survive in the song');
+
+  // A refused edit is never answered. By hand: the document refuses no
+  // instrument the page can build, so the refusal is the host's songError
+  // alone. The copy is forgotten and the next edit builds on the host's instrument.
+  await typeInto(p, 116, 77, ['2', '0', 'Enter']); // attack volume, never answered
+  assert.equal(await field(p, 'aV'), '20');
+  await p.clear();
+  await p.call('songError', '"synth set refused"');
   assert.equal(await field(p, 'aV'), '40');
   await typeInto(p, 88, 101, ['1', 'Enter']); // sustain frames
-  const ops = await sent(p);
-  assert.deepEqual(ops[1].ins.env, [7, 64, 20, 48, 1, 30, 0]);
+  const [next] = await sent(p);
+  assert.deepEqual(next.ins.env, [7, 64, 20, 48, 1, 30, 0]);
+  await p.answer(p.doc);
+  assert.deepEqual([await field(p, 'aV'), await field(p, 'sF'), await p.eval(() => S.syn.n)], ['40', '01', 0]);
   assert.deepEqual(p.errors, []);
   await p.close();
 });
@@ -97,12 +92,13 @@ test('fields: steps, wave length, extension defaults, signed values, and none wi
   const [four, one] = await sent(p);
   assert.deepEqual(four.ins.plist, [[1, 0, 3, 4, 15, 0, 0], [5, 0, 0, 0, 0, 0, 0], [0, 0, 0, 0, 0, 0, 0], [0, 0, 0, 0, 0, 0, 0]]);
   assert.deepEqual(one.ins.plist, [[1, 0, 3, 4, 15, 0, 0]]);
+  await p.answer(p.doc);
+  assert.deepEqual((await hostIns(p, 1)).plist, one.ins.plist);
 
   // The wave length shows its bytes and is dragged, never typed.
   const lengths = [];
   for (let wl = 0; wl <= 5; wl++) {
-    await p.eval(w => { S.song.samples[0].synth.waveLength = w; S.syn.n = 0; }, wl);
-    await p.render();
+    await run(p, [setIns(1, { ...(await hostIns(p, 1)), waveLength: wl })]);
     lengths.push(await field(p, 'iWl'));
   }
   assert.deepEqual(lengths, ['04', '08', '10', '20', '40', '80']);
@@ -162,14 +158,13 @@ test('the performance list: moving, hex digits, notes, Insert, Delete and Backsp
   // The low digit moves down; the waveform column keeps 5 at most; note keys are swallowed there.
   await p.press('3');
   assert.deepEqual(await cur(), [1, 5]);
-  await p.clear();
   await p.press('ArrowLeft');
   await p.press('ArrowLeft');
   await p.press('ArrowLeft');
   await p.press('9');
   await p.press('KeyQ');
   assert.deepEqual((await lastList())[1], [1, 0, 5, 4, 15, 0, 0]);
-  assert.equal((await p.ops()).filter(op => op.type === 'jam').length, 0);
+  assert.equal((await p.ops()).filter(op => op.type === 'jam').length, 0, 'note keys are swallowed');
   // Delete clears the column's fields and moves down (clamped to the last step).
   await p.press('Home');
   await p.press('ArrowRight');
@@ -183,9 +178,11 @@ test('the performance list: moving, hex digits, notes, Insert, Delete and Backsp
   assert.deepEqual(await lastList(), [[5, 0, 0, 0, 0, 0, 0]]);
   assert.deepEqual(await cur(), [0, 5]);
 
+  // Every edit was sent before any answer; the host ends up with what the page built.
+  await p.answer(p.doc);
+  assert.deepEqual([(await hostIns(p, 1)).plist, await p.eval(() => S.syn.n)], [[[5, 0, 0, 0, 0, 0, 0]], 0]);
   // A press picks the step and column under the pointer; the wheel moves by a step.
-  await answer(p, 1, ins({ plist: Array.from({ length: 30 }, (_, i) => [i + 1, 0, 1, 0, 0, 0, 0]) }));
-  await p.eval(() => { S.syn.n = 0; });
+  await run(p, [setIns(1, ins({ plist: Array.from({ length: 30 }, (_, i) => [i + 1, 0, 1, 0, 0, 0, 0]) }))]);
   await p.click(465, 82 + 8 * 5 + 4);
   assert.deepEqual(await cur(), [5, 7]);
   for (let i = 0; i < 20; i++) await p.wheel(400, 120, 100);
@@ -202,9 +199,13 @@ test('the performance list: moving, hex digits, notes, Insert, Delete and Backsp
 test('pages, buttons and presets', async () => {
   const p = await screen({ synths: { 1: ins({ hardCut: [3, 0], ext: { ...NEW.ext, wave: [2, 4, 0, 0] } }) } });
   const status = () => p.eval(() => document.querySelector('#scrInstr [style^="left:6px;top:43px"]').textContent);
-  assert.equal(await status(), 'AMIGA SYNTH \u00B7 RENDER 00FA0 BYTES AT C-3');
+  const rendered = async slot => 'AMIGA SYNTH \u00B7 RENDER ' + (await p.eval(s => hex(S.song.samples[s - 1].length, 5), slot)) + ' BYTES AT C-3';
+  assert.equal(await status(), await rendered(1));
+  assert.ok(!(await status()).includes('00FA0'), 'the rendering, not the sample the slot held');
   await p.click(148, 200); // RELEASE
   assert.deepEqual((await sent(p))[0].ins.hardCut, [3, 1]);
+  await p.answer(p.doc);
+  assert.deepEqual((await hostIns(p, 1)).hardCut, [3, 1]);
   await p.click(550, 32); // EXTRA
   assert.equal(await p.eval(() => document.querySelector('#scrInstr [style^="left:82px;top:168px"]').textContent), 'SLOT 02 WAVES \u00B7 4 FRAMES');
   await p.clear();
@@ -212,17 +213,21 @@ test('pages, buttons and presets', async () => {
   await p.click(560, 46); // RENDER TO SAMPLE
   assert.deepEqual((await p.events('uiFileAction')).map(e => e.payload), [{ action: 'importWave', args: { slot: 0, synthSlot: 1 } }]);
   assert.deepEqual(await sent(p), [{ type: 'synth', slot: 1, action: 'render' }]);
+  await p.answer(p.doc);
+  assert.equal(await hostIns(p, 1), undefined, 'rendered: the slot keeps the sample alone');
 
   // The presets: groups kept whole, each in the first column with room.
   await p.click(600, 32);
   assert.equal(await status(), 'A PRESET REPLACES SLOT 01 \u00B7 UNDO GOES BACK');
   const heads = await p.eval(() => instrVals().presetHeads.map(h => `${h.t} ${h.x},${h.y}`));
   assert.deepEqual(heads, ['BASS 8,60', 'LEAD 8,123', 'PAD 220,60', 'KEYS 432,60', 'STABS 220,141', 'DRUMS 432,150']);
-  await p.clear();
   await p.click(100, 60 + 9 * 10 + 4); // LEAD's third: CHIP ARP
   assert.deepEqual(await sent(p), [{ type: 'synth', slot: 1, action: 'preset', preset: 8 }]);
   assert.deepEqual(await p.eval(() => [...document.querySelectorAll('#scrInstr .pre.lit')].map(b => b.textContent)), ['CHIP ARP']);
-  // A group that fits in no column runs on below the shortest.
+  await p.answer(p.doc);
+  assert.equal(await p.eval(() => document.querySelector('#scrInstr [data-name="sample"] span').textContent), '01 CHIP ARP');
+  // By hand: the document's factory list fits its columns; a longer one shows
+  // how a group that fits in no column runs on below the shortest.
   const big = ['A', 'B', 'C', 'D'].flatMap(g => Array.from({ length: 10 }, (_, i) => [g, g + i]));
   await p.eval(list => { S.song.synthPresets = list; }, big);
   assert.deepEqual(await p.eval(() => instrVals().presetHeads.map(h => `${h.t} ${h.x},${h.y}`)), ['A 8,60', 'B 220,60', 'C 432,60', 'D 8,159']);
@@ -238,9 +243,29 @@ test('pages, buttons and presets', async () => {
   await p.click(510, 32); // AHX
   assert.equal(await status(), 'SLOT 03 HOLDS A SAMPLE');
   assert.deepEqual(await p.eval(() => instrVals().noteLines.map(l => l.t)), ['NEW SYNTH REPLACES THIS SAMPLE WITH A SYNTH INSTRUMENT. UNDO', 'BRINGS THE SAMPLE BACK.']);
-  await p.clear();
+  await p.answer(p.doc); // the cursor's moves
   await p.click(444, 46); // NEW SYNTH
   assert.deepEqual(await sent(p), [{ type: 'synth', slot: 3, action: 'new' }]);
+  await p.answer(p.doc);
+  assert.deepEqual([await status(), await field(p, 'iVol')], [await rendered(3), '40']);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test('an instrument imported from a HivelyTracker file shows its own values', async () => {
+  const doc = new F.Doc({ song: SONG, imported: { synth: '/usr/share/hivelytracker/Instruments/Filtered Lead1.ins', slot: 1 } });
+  const p = await Panel.open(browser);
+  await p.song(doc);
+  await p.eval(() => showScreen('instr'));
+  const shown = {};
+  for (const key of ['iVol', 'iWl', 'aF', 'aV', 'dV', 'rV', 'fL', 'fU', 'fS', 'qL', 'qU', 'vD', 'vS', 'vP', 'pS', 'pL']) shown[key] = await field(p, key);
+  assert.deepEqual(shown, {
+    iVol: '40', iWl: '20', aF: '01', aV: '40', dV: '26', rV: '26', fL: '03', fU: '1F', fS: '04',
+    qL: '08', qU: '3F', vD: '0A', vS: '07', vP: '02', pS: '01', pL: '03',
+  });
+  const steps = await p.eval(() => instrVals().steps.slice(0, 4).map(r => [r.n.t, r.note.t, r.wav.t, r.fx1.t, r.fx2.t].join(' ')));
+  assert.deepEqual(steps, ['00 B-1 SQR 33C 01F', '01 C-2 --- F02 000', '02 --- --- 330 410', '    ']);
+  assert.equal(await p.eval(() => document.querySelector('#scrInstr [data-name="sample"] span').textContent), '01 Filtered Lead1');
   assert.deepEqual(p.errors, []);
   await p.close();
 });

@@ -15,8 +15,8 @@ const EMPTY_PATTERN = Array.from({ length: 64 }, () => Array(4).fill(['---', 0, 
 // The mirror beside the document's snapshot. Cells are compared in the
 // mirror's four-field form, and a pattern that one side holds beyond the
 // other's count must be empty (a delta may leave one that a snapshot leaves out).
-async function assertMirrors(p, doc, what) {
-  const snap = JSON.parse(doc.snapshot());
+async function assertMirrors(p, doc, what, known = {}) {
+  const snap = { ...JSON.parse(doc.snapshot()), ...known };
   const { song, cur } = await p.eval(() => ({ song: S.song, cur: S.cur }));
   const count = Math.max(song.patterns.length, snap.patterns.length);
   const padded = list => Array.from({ length: count }, (_, i) => list[i] ?? EMPTY_PATTERN);
@@ -28,7 +28,8 @@ async function assertMirrors(p, doc, what) {
 
 test('before the first snapshot the mirror holds what a fresh document would send', async () => {
   const p = await Panel.open(browser);
-  await assertMirrors(p, new F.Doc(), 'a fresh document');
+  // The factory presets are known from the first snapshot on.
+  await assertMirrors(p, new F.Doc(), 'a fresh document', { synthPresets: [] });
   await p.close();
 });
 

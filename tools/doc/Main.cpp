@@ -3,8 +3,9 @@
 // delta of an --import when one is given, then for each op its delta, {} when
 // it changed nothing, or {"error":message}; then, with --snapshot-after, the
 // snapshot that a page opening on the edited song would receive, and a line of
-// waveform peaks for each --peaks. --sample-out writes a slot's 8-bit bytes
-// once the ops have run.
+// waveform peaks for each --peaks. --import-synth runs an instrument import
+// instead of --import. --sample-out writes a slot's 8-bit bytes once the ops
+// have run, --song-out the song blob the plug-in's saved state would hold.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,28 +18,36 @@
 
 #include "WavRead.h"
 #include "document/Document.h"
-#include "formats/ModReader.h"
+#include "formats/SongBlob.h"
 #include "json/Json.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vk77-doc [--song FILE.mod] [--import FILE.wav --slot N [--period P] [--clean]\n"
-    "                [--gain DB] [--normalize]] [--sample-out N FILE.raw]... [--snapshot-after]\n"
+    "usage: vk77-doc [--song FILE] [--import FILE.wav --slot N [--period P] [--clean]\n"
+    "                [--gain DB] [--normalize]] [--import-synth FILE --slot N [--index I]]\n"
+    "                [--sample-out N FILE.raw]... [--song-out BLOB] [--snapshot-after]\n"
     "                [--peaks N BUCKETS FROM TO]... [OPS.json]\n"
     "Reads a JSON array of ops from OPS.json, or from stdin when it is absent or \"-\",\n"
-    "and runs them on the default song or on FILE.mod. Prints the snapshot, then\n"
-    "one line per op: its delta, {} when it changed nothing, or {\"error\":message}.\n"
+    "and runs them on the default song or on FILE (a MOD file or a song blob). Prints\n"
+    "the snapshot, then one line per op: its delta, {} when it changed nothing, or\n"
+    "{\"error\":message}.\n"
     "--import converts a WAV file into slot N before the ops (period 214 and cartridge\n"
     "mode unless told otherwise) and prints its line after the snapshot.\n"
+    "--import-synth imports the instruments of an AHX or HivelyTracker FILE into\n"
+    "slot N and the free slots after it (only instrument I with --index) before\n"
+    "the ops, printing its line after the snapshot; OPS.json is then optional.\n"
     "--sample-out writes the 8-bit bytes of slot N to FILE.raw after the ops.\n"
+    "--song-out writes the song blob, as the plug-in's saved state holds it, to BLOB.\n"
     "With --snapshot-after, the snapshot of the song after the last op follows.\n"
     "--peaks prints the waveform peaks of slot N that the page would receive for\n"
     "BUCKETS buckets over bytes FROM to TO, after the ops (and the snapshot).\n";
 
 struct Import {
     std::string path;
+    std::string synthPath;  // an instrument file in place of the WAV file
     int slot = 0;
+    int index = 0;
     vk77::SampleImport settings;
 };
 
@@ -93,11 +102,8 @@ bool splitOps(std::string_view text, std::vector<std::string>& ops, std::string&
 std::string loadSong(const std::string& path, vk77::Document& doc) {
     std::string bytes;
     if (!readAll(path, bytes)) return "cannot read " + path;
-    vk77::Module song;
-    const std::string err = vk77::loadMod(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), song);
-    if (!err.empty()) return path + ": " + err;
-    doc.adopt(std::move(song));
-    return "";
+    const std::string err = doc.loadState(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return err.empty() ? "" : path + ": " + err;
 }
 
 void print(const std::string& line) {
@@ -118,6 +124,20 @@ std::string importSample(const Import& import, const vk77::WavAudio& audio, vk77
     const std::string name = std::filesystem::path(import.path).stem().string();
     return doc.importSample(import.slot, audio.samples.data(), int64_t(audio.samples.size()), audio.rate,
                             import.settings, name, &delta);
+}
+
+std::string importSynth(const Import& import, vk77::Document& doc, std::string& delta) {
+    std::string bytes;
+    if (!readAll(import.synthPath, bytes)) return "cannot read " + import.synthPath;
+    return doc.importSynth(import.slot, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                           import.index, &delta);
+}
+
+std::string writeBlob(const std::string& path, const vk77::Document& doc) {
+    const std::vector<uint8_t> blob = vk77::songBlob(doc.song);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
+    return out ? "" : "cannot write " + path;
 }
 
 std::string writeSample(const SampleOut& out, const vk77::Document& doc) {
@@ -146,7 +166,7 @@ bool readDouble(const char* text, double& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string songPath, opsPath;
+    std::string songPath, opsPath, blobPath;
     bool snapshotAfter = false;
     Import import;
     std::vector<SampleOut> outputs;
@@ -159,6 +179,12 @@ int main(int argc, char** argv) {
             songPath = argv[++k];
         } else if (arg == "--import" && hasValue) {
             import.path = argv[++k];
+        } else if (arg == "--import-synth" && hasValue) {
+            import.synthPath = argv[++k];
+        } else if (arg == "--index" && hasValue) {
+            ok = readInt(argv[++k], import.index);
+        } else if (arg == "--song-out" && hasValue) {
+            blobPath = argv[++k];
         } else if (arg == "--slot" && hasValue) {
             ok = readInt(argv[++k], import.slot);
         } else if (arg == "--period" && hasValue) {
@@ -202,9 +228,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::string text, err;
+    std::string text = "[]", err;
     std::vector<std::string> ops;
-    if (!readAll(opsPath, text)) {
+    const bool opsGiven = !opsPath.empty() || import.synthPath.empty();
+    if (opsGiven && !readAll(opsPath, text)) {
         std::cerr << "vk77-doc: cannot read " << opsPath << "\n";
         return 1;
     }
@@ -222,11 +249,18 @@ int main(int argc, char** argv) {
     print(doc.snapshotJson());
     std::string delta;
     if (!import.path.empty()) printResult(importSample(import, audio, doc, delta), delta);
+    if (!import.synthPath.empty()) printResult(importSynth(import, doc, delta), delta);
     for (const std::string& op : ops) printResult(doc.handleOp(op, &delta), delta);
     if (snapshotAfter) print(doc.snapshotJson());
     for (const PeaksAsk& ask : peaks) print(doc.samplePeaksJson(ask.slot, ask.buckets, ask.from, ask.to));
     for (const SampleOut& out : outputs) {
         if (const std::string fault = writeSample(out, doc); !fault.empty()) {
+            std::cerr << "vk77-doc: " << fault << "\n";
+            return 1;
+        }
+    }
+    if (!blobPath.empty()) {
+        if (const std::string fault = writeBlob(blobPath, doc); !fault.empty()) {
             std::cerr << "vk77-doc: " << fault << "\n";
             return 1;
         }

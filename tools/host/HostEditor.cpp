@@ -131,8 +131,15 @@ std::string sendInput(juce::Component& editor, const HostOptions& o) {
     settle(300);
     for (const auto& input : o.editorInput) {
         if (!error.empty()) break;
-        error = runCommand(
-            {"xdotool", input.namedKey ? "key" : "type", "--delay", "30", juce::String(input.text)});
+        if (input.kind == EditorInput::Kind::Click) {
+            const auto at = editor.getScreenPosition() + juce::Point<int>(input.x, input.y);
+            error =
+                runCommand({"xdotool", "mousemove", juce::String(at.x), juce::String(at.y), "click", "1"});
+            settle(600);  // what a click opens may read a file and ask the page to draw
+            continue;
+        }
+        const bool key = input.kind == EditorInput::Kind::Key;
+        error = runCommand({"xdotool", key ? "key" : "type", "--delay", "30", juce::String(input.text)});
         settle(300);
     }
     return error;
@@ -159,6 +166,9 @@ std::string openWindow(juce::AudioPluginInstance& p, const HostOptions& o, bool 
         error = "the page sent no uiReady within " + std::to_string(o.editorTimeoutMs) + " ms";
     } else {
         std::cout << "ui ready after " << juce::Time::getMillisecondCounter() - opened << " ms\n";
+        const auto bounds = editor->getScreenBounds();
+        std::cout << "window at " << bounds.getX() << "," << bounds.getY() << " size " << bounds.getWidth()
+                  << "x" << bounds.getHeight() << "\n";
         pumpUntil([] { return false; }, 1500, look);  // the page draws its first frames
         std::cout << frames.summary() << "\n";
         if (first) {

@@ -1,5 +1,6 @@
 #include "HostOptions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,7 +14,8 @@ const char* const kHostUsage =
     "                 [--param ID=VALUE]... [--midi-in FILE] [--midi-out FILE]\n"
     "                 [--all-buses] [--pcm16] [--bypass FROM_SECONDS TO_SECONDS]\n"
     "                 [--prepare-block B] [--no-position]\n"
-    "       vk77-host --editor BUNDLE [--screenshot PNG] [--type TEXT | --key NAME]... [--opens N]\n"
+    "       vk77-host --editor BUNDLE [--screenshot PNG] [--type TEXT | --key NAME | --click X,Y]...\n"
+    "                 [--opens N]\n"
     "                 (needs a display)\n"
     "                 NAME: Up Down Left Right Home End Page_Up Page_Down Insert Delete BackSpace\n"
     "                 Return Tab Escape space F1..F12, after ctrl+ shift+ alt+ as wanted\n"
@@ -39,6 +41,13 @@ bool toNumber(const std::string& text, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return !text.empty() && end == text.c_str() + text.size();
+}
+
+// Two whole numbers of pixels, "X,Y", inside the window.
+bool clickAt(const std::string& text, int& x, int& y) {
+    char comma = 0, rest = 0;
+    return std::sscanf(text.c_str(), "%d%c%d%c", &x, &comma, &y, &rest) == 3 && comma == ',' && x >= 0 &&
+           y >= 0;
 }
 
 }  // namespace
@@ -160,11 +169,17 @@ std::string parseHostOptions(const std::vector<std::string>& args, HostOptions& 
         else if (a == "--type") {
             err = next(a, text);
             if (err.empty() && text.empty()) err = "--type needs some text to type";
-            o.editorInput.push_back({false, text});
+            o.editorInput.push_back({EditorInput::Kind::Type, text});
         } else if (a == "--key") {
             err = next(a, text);
             if (err.empty()) err = checkKeyName(text);
-            o.editorInput.push_back({true, text});
+            o.editorInput.push_back({EditorInput::Kind::Key, text});
+        } else if (a == "--click") {
+            EditorInput click{EditorInput::Kind::Click, {}};
+            err = next(a, text);
+            if (err.empty() && !clickAt(text, click.x, click.y))
+                err = "--click needs X,Y, not '" + text + "'";
+            o.editorInput.push_back(click);
         } else if (a.rfind("--", 0) == 0)
             err = "unknown option " + a;
         else

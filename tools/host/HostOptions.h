@@ -8,11 +8,13 @@
 
 namespace vk77host {
 
-// One piece of keyboard input for the window: text typed as it reads, or
-// one named key such as "Down", "F1" or "ctrl+shift+Left".
+// One piece of input for the window: text typed as it reads, one named key
+// such as "Down", "F1" or "ctrl+shift+Left", or a click of the left button.
 struct EditorInput {
-    bool namedKey = false;
+    enum class Kind { Type, Key, Click };
+    Kind kind = Kind::Type;
     std::string text;
+    int x = 0, y = 0;  // a click's window pixels from the window's top-left corner
 };
 
 struct HostOptions {

@@ -1,7 +1,8 @@
-// vk77-render: plays a MOD, XM, S3M or IT file through the engine, free on the
-// song's own tempo and through the same processBlock the plug-in calls, into a
-// WAV file; with --trace, prints what the replayer tells each voice on every
-// tick; with --probe, prints what the file holds as the channel picker sees it.
+// vk77-render: plays a MOD, XM, S3M or IT file or a song blob (synth slots
+// through their voices) through the engine, free on the song's own tempo and
+// through the same processBlock the plug-in calls, into a WAV file; with
+// --trace, prints what the replayer tells each voice on every tick; with
+// --probe, prints what the file holds as the channel picker sees it.
 #include <unistd.h>
 #include <xmmintrin.h>
 

@@ -15,8 +15,9 @@ const char* const kRenderUsage =
     "                   [--stereo AMIGA|PC] [--bits 8|14] [--seconds S] [--float] [--pick PICK]\n"
     "       vk77-render --trace SONG [--seconds S] [--rate R] [--clock PAL|NTSC] [--pick PICK]\n"
     "       vk77-render --probe SONG\n"
-    "SONG is a MOD, XM, S3M or IT file. PICK gives the file's channels (from 0) for tracks 1..4,\n"
-    "comma-separated: \"0+4,1,2,-\" takes channel 0 with 4 folded in, 1, 2 and nothing.\n";
+    "SONG is a MOD, XM, S3M or IT file, or a song blob as vk77-doc --song-out writes it.\n"
+    "PICK gives the file's channels (from 0) for tracks 1..4, comma-separated:\n"
+    "\"0+4,1,2,-\" takes channel 0 with 4 folded in, 1, 2 and nothing.\n";
 
 namespace {
 

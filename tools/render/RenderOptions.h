@@ -10,7 +10,7 @@
 namespace vk77 {
 
 struct RenderOptions {
-    std::string song;  // the MOD, XM, S3M or IT file
+    std::string song;  // the MOD, XM, S3M or IT file, or a song blob
     std::string out;   // the WAV file; empty with --trace and --probe
     bool trace = false;
     bool probe = false;               // print what the file holds, as the channel picker sees it
