@@ -59,22 +59,51 @@ void EngineRelocateAfterInvertLoop(benchmark::State& state) {
 }
 BENCHMARK(EngineRelocateAfterInvertLoop);
 
-// The busy song's patterns over 128 positions at LPB 16; the host jumps
-// between the last row of position `range(0)` and that of the next one, the
-// most ticks a relocation replays from a position start, after it has been
-// there once.
-void EngineRelocateIn128Positions(benchmark::State& state) {
+// The busy song's patterns over 128 positions, played at LPB 16.
+constexpr double kBeatsPerPosition = 64.0 / 16;
+
+vk77::Module longSong() {
     vk77::Module song = vk77::test::busySong();
     song.songLength = vk77::kMaxOrders;
     for (int p = 0; p < vk77::kMaxOrders; ++p) song.orders[size_t(p)] = uint8_t(p % 4 == 3 ? 1 : p % 4);
-    Host host(song, 16);
-    constexpr double kBeatsPerPosition = 64.0 / 16;
-    const double at = double(state.range(0) + 1) * kBeatsPerPosition - 0.25;
+    return song;
+}
+
+// The host's beat on the last row of `position`.
+double lastRowOf(int64_t position) {
+    return double(position + 1) * kBeatsPerPosition - 0.25;
+}
+
+// The host jumps between the last row of position `range(0)` and that of the
+// next one, the most ticks a relocation replays from a position start, after
+// it has been there once.
+void EngineRelocateIn128Positions(benchmark::State& state) {
+    Host host(longSong(), 16);
+    const double at = lastRowOf(state.range(0));
     host.playAt(at + kBeatsPerPosition);
     int i = 0;
     for (auto _ : state) host.playAt(at + (i++ & 1) * kBeatsPerPosition);
     reportBudget(state);
 }
 BENCHMARK(EngineRelocateIn128Positions)->Arg(1)->Arg(64)->Arg(126);
+
+// The same jumps with an edit before each: an edit drops every snapshot, so
+// the next relocation replays the song from its start. The edit writes a cell
+// as it is, so only the snapshots change.
+void EngineRelocateIn128PositionsAfterAnEdit(benchmark::State& state) {
+    const vk77::Module song = longSong();
+    Host host(song, 16);
+    const double at = lastRowOf(state.range(0));
+    const vk77::Command edit = vk77::CellEdit{0, 0, 0, song.patterns[size_t(vk77::cellIndex(0, 0, 0))]};
+    host.playAt(at + kBeatsPerPosition);
+    int i = 0;
+    for (auto _ : state) {
+        host.engine->commandRing().push(edit);
+        host.engine->commandRing().push(vk77::Command{});  // the commit
+        host.playAt(at + (i++ & 1) * kBeatsPerPosition);
+    }
+    reportBudget(state);
+}
+BENCHMARK(EngineRelocateIn128PositionsAfterAnEdit)->Arg(1)->Arg(64)->Arg(126)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

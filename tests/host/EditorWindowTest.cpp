@@ -157,5 +157,61 @@ TEST(EditorWindow, AnEightChannelModLoadsThroughThePickerOverlay) {
     EXPECT_TRUE(drawn == expected) << "the pattern rows differ; see " << picked << " and " << restored;
 }
 
+std::string cellsOf(const std::string& blob, int row0, int rows, int tracks) {
+    std::string cells;
+    for (int row = row0; row < row0 + rows; ++row)
+        cells += blob.substr(1084 + size_t(row) * 16, size_t(tracks) * 4);
+    return cells;
+}
+
+// Two plug-ins on one display, as two hosts (or two tracks of one) would
+// have them: the first copies rows 0..2 of tracks 1 and 2 and keeps its
+// window open, and so its copy on offer on the X clipboard, until the second
+// has pasted at its row 4.
+TEST(EditorWindow, ABlockCopiedInOneInstancePastesIntoAnother) {
+    ModImage source;
+    std::memcpy(source.bytes.data(), "source", 6);
+    source.slot(0, 2);
+    source.cell(0, 0, 0, 0x00, 0xD6, 0x10, 0x00);  // C-3 01 000
+    source.cell(0, 0, 1, 0x00, 0x8F, 0x1C, 0x20);  // G-3 01 C20
+    source.cell(0, 1, 1, 0x00, 0xBE, 0x1A, 0x04);  // D-3 01 A04
+    source.cell(0, 2, 0, 0x00, 0x00, 0x0F, 0x03);  // --- 00 F03
+    source.cell(0, 3, 0, 0x00, 0xAA, 0x10, 0x00);  // below the block
+    source.append({0, 40, 80, 40});
+    ModImage target;
+    std::memcpy(target.bytes.data(), "target", 6);
+    target.slot(0, 2);
+    target.append({0, 40, 80, 40});
+    const std::string sourceFile = tempPath("clip-source.mod"), targetFile = tempPath("clip-target.mod");
+    const std::string pasted = tempPath("clip-pasted.bin"), done = tempPath("clip-done");
+    const std::string script = tempPath("clip-two-hosts.sh"), firstOut = tempPath("clip-first.txt");
+    writeFile(sourceFile, source.bytes);
+    writeFile(targetFile, target.bytes);
+    std::filesystem::remove(pasted);
+    std::filesystem::remove(done);
+    std::filesystem::remove(firstOut);
+    const std::string host = "'" + std::string(VK77_HOST_BINARY) + "' --editor '" + bundlePath() + "'";
+    std::ofstream(script) << host << " --song '" << sourceFile
+                          << "' --key shift+Down --key shift+Down --key shift+Right --key ctrl+c --hold '"
+                          << done << "' > '" << firstOut << "' 2>&1 &\n"
+                          << "first=$!\n"
+                          << "while ! grep -q 'input sent' '" << firstOut
+                          << "' && kill -0 $first 2>/dev/null; do sleep 0.2; done\n"
+                          << host << " --song '" << targetFile
+                          << "' --key Down --key Down --key Down --key Down --key ctrl+v --song-out '"
+                          << pasted << "'\nsecond=$?\ntouch '" << done
+                          << "'\nwait $first || exit 1\nexit $second\n";
+    const auto r = runCommand("xvfb-run -a -s '-screen 0 1600x1200x24' sh '" + script + "'");
+    std::ifstream firstLog(firstOut);
+    const std::string first((std::istreambuf_iterator<char>(firstLog)), {});
+    ASSERT_EQ(r.exitCode, 0) << r.output << "\nfirst host:\n" << first;
+    std::ifstream in(pasted, std::ios::binary);
+    const std::string blob((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(blob.size(), 1084u + 1024u) << r.output;
+    const std::string copied(source.bytes.begin(), source.bytes.end());
+    EXPECT_EQ(cellsOf(blob, 4, 3, 2), cellsOf(copied, 0, 3, 2)) << r.output;
+    EXPECT_EQ(cellsOf(blob, 0, 4, 4) + cellsOf(blob, 7, 57, 4), std::string(61 * 16, '\0'));
+}
+
 }  // namespace
 }  // namespace vk77::test
