@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "document/Document.h"
+#include "editor/DecodeToMono.h"
 #include "editor/PluginEditor.h"
 #include "formats/ChannelPick.h"
 #include "formats/ForeignSong.h"
@@ -23,9 +24,9 @@ const FileActions::Entry FileActions::kActions[] = {
     {"loadModule", &FileActions::loadModule},
     {"pickChannels", &FileActions::pickChannels},
     {"saveModule", &FileActions::saveModule},
-    {"importSample", nullptr},
+    {"importSample", &FileActions::importSample},
     {"importWave", nullptr},
-    {"requestPeaks", nullptr},
+    {"requestPeaks", &FileActions::requestPeaks},
 };
 
 namespace {
@@ -46,6 +47,19 @@ FileDialog saveDialog(const juce::String& title, const juce::String& patterns, c
     dialog.save = true;
     dialog.proposed = proposed;
     return dialog;
+}
+
+// The page's args as the program's own JSON, so that each reads as a command's
+// argument does: missing, or of another kind, it takes its default.
+Json argsOf(const juce::var& args) {
+    Json out;
+    if (!parseJson(juce::JSON::toString(args, true).toStdString(), out, nullptr)) out = Json{};
+    return out;
+}
+
+double numberArg(const Json& args, std::string_view name, double def) {
+    const Json* v = args.get(name);
+    return v != nullptr && v->kind == Json::Number ? v->number : def;
 }
 
 std::vector<uint8_t> readWhole(const juce::File& file) {
@@ -245,6 +259,61 @@ void FileActions::saveModuleTo(const juce::File& file) {
         return;
     }
     editor_.trace("[FILE] saved " + path + " (" + juce::String(juce::int64(bytes.size())) + " bytes)");
+}
+
+void FileActions::importSample(const juce::var& args) {
+    ask(openDialog("Import sample or synth instrument", "*.wav;*.aif;*.aiff;*.flac;*.ins;*.ahx;*.hvl"),
+        [args = argsOf(args)](FileActions& self, const juce::File& file) {
+            self.importSampleFrom(file, args);
+        });
+}
+
+void FileActions::importSampleFrom(const juce::File& file, const Json& args) {
+    if (file.hasFileExtension("ins;ahx;hvl"))
+        importSynthFrom(file, args);
+    else
+        importAudioFrom(file, args);
+}
+
+void FileActions::importSynthFrom(const juce::File& file, const Json&) {
+    editor_.songError("synth instrument files are not available yet: " + file.getFileName());
+}
+
+void FileActions::importAudioFrom(const juce::File& file, const Json& args) {
+    std::vector<float> samples;
+    double rate = 0.0;
+    if (!decodeToMono(file, samples, rate)) {
+        editor_.songError("cannot read " + file.getFileName());
+        return;
+    }
+    const int slot = args.i("slot", 1);
+    SampleImport settings;
+    settings.period = args.i("period", settings.period);
+    settings.cartridge = args.flag("cartridge", true);
+    settings.gainDb = numberArg(args, "gainDb", 0.0);
+    settings.normalize = args.flag("normalize", false);
+    settings.ntsc = processor_.clockNtsc();
+    settings.maxLength = kMaxSampleLength;
+    const std::string name = file.getFileNameWithoutExtension().toStdString();
+    std::string delta;
+    const std::string message = processor_.withDocument([&](Document& doc) {
+        return doc.importSample(slot, samples.data(), int64_t(samples.size()), rate, settings, name, &delta);
+    });
+    if (!message.empty()) {
+        editor_.songError(text(message));
+        return;
+    }
+    editor_.sendDelta(text(delta), false);
+    editor_.trace("[FILE] imported " + file.getFileName() + " into slot " + juce::String(slot));
+}
+
+void FileActions::requestPeaks(const juce::var& args) {
+    const Json a = argsOf(args);
+    const std::string peaks = processor_.withDocument([&](Document& doc) {
+        return doc.samplePeaksJson(a.i("slot", 1), a.i("buckets", 600), numberArg(a, "from", 0.0),
+                                   numberArg(a, "to", -1.0));
+    });
+    editor_.call("setSamplePeaks", text(peaks));
 }
 
 }  // namespace vk77
