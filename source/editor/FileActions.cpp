@@ -20,14 +20,16 @@ namespace vk77 {
 
 // Adding an action: its entry here, then a member that reads its args and,
 // for a file, asks for it with ask(); the file's work runs in the answer.
+// clang-format off
 const FileActions::Entry FileActions::kActions[] = {
     {"loadModule", &FileActions::loadModule},
     {"pickChannels", &FileActions::pickChannels},
     {"saveModule", &FileActions::saveModule},
     {"importSample", &FileActions::importSample},
-    {"importWave", nullptr},
+    {"importWave", &FileActions::importWave},
     {"requestPeaks", &FileActions::requestPeaks},
 };
+// clang-format on
 
 namespace {
 
@@ -275,8 +277,22 @@ void FileActions::importSampleFrom(const juce::File& file, const Json& args) {
         importAudioFrom(file, args);
 }
 
-void FileActions::importSynthFrom(const juce::File& file, const Json&) {
-    editor_.songError("synth instrument files are not available yet: " + file.getFileName());
+void FileActions::importSynthFrom(const juce::File& file, const Json& args) {
+    juce::MemoryBlock block;
+    if (!file.loadFileAsData(block)) {
+        editor_.songError("cannot read " + file.getFileName());
+        return;
+    }
+    const int slot = args.i("slot", 1);
+    std::string delta;
+    const std::string message = processor_.withDocument([&](Document& doc) {
+        return doc.importSynth(slot, static_cast<const uint8_t*>(block.getData()), block.getSize(),
+                               args.i("index", -1), &delta);
+    });
+    if (refused(message)) return;
+    editor_.sendDelta(text(delta), true);
+    editor_.trace("[FILE] synth instrument(s) from " + file.getFileName() + " into slot " +
+                  juce::String(slot));
 }
 
 void FileActions::importAudioFrom(const juce::File& file, const Json& args) {
@@ -299,12 +315,34 @@ void FileActions::importAudioFrom(const juce::File& file, const Json& args) {
     const std::string message = processor_.withDocument([&](Document& doc) {
         return doc.importSample(slot, samples.data(), int64_t(samples.size()), rate, settings, name, &delta);
     });
-    if (!message.empty()) {
-        editor_.songError(text(message));
-        return;
-    }
+    if (refused(message)) return;
     editor_.sendDelta(text(delta), false);
     editor_.trace("[FILE] imported " + file.getFileName() + " into slot " + juce::String(slot));
+}
+
+void FileActions::importWave(const juce::var& args) {
+    ask(openDialog("Load WAV into the synth", "*.wav;*.aif;*.aiff;*.flac"),
+        [args = argsOf(args)](FileActions& self, const juce::File& file) {
+            self.importWaveFrom(file, args);
+        });
+}
+
+void FileActions::importWaveFrom(const juce::File& file, const Json& args) {
+    std::vector<float> samples;
+    double rate = 0.0;
+    if (!decodeToMono(file, samples, rate)) {
+        editor_.songError("cannot read " + file.getFileName());
+        return;
+    }
+    const int synthSlot = args.i("synthSlot", 0);
+    const std::string name = file.getFileNameWithoutExtension().toStdString();
+    std::string delta;
+    const std::string message = processor_.withDocument([&](Document& doc) {
+        return doc.importWave(args.i("slot", 0), synthSlot, samples.data(), samples.size(), name, &delta);
+    });
+    if (refused(message)) return;
+    editor_.sendDelta(text(delta), true);
+    editor_.trace("[FILE] wave " + file.getFileName() + " for the synth in slot " + juce::String(synthSlot));
 }
 
 void FileActions::requestPeaks(const juce::var& args) {
@@ -314,6 +352,12 @@ void FileActions::requestPeaks(const juce::var& args) {
                                    numberArg(a, "to", -1.0));
     });
     editor_.call("setSamplePeaks", text(peaks));
+}
+
+bool FileActions::refused(const std::string& message) {
+    if (message.empty()) return false;
+    editor_.songError(text(message));
+    return true;
 }
 
 }  // namespace vk77

@@ -70,7 +70,11 @@ private:
     void importSampleFrom(const juce::File& file, const Json& args);
     void importSynthFrom(const juce::File& file, const Json& args);
     void importAudioFrom(const juce::File& file, const Json& args);
+    void importWave(const juce::var& args);
+    void importWaveFrom(const juce::File& file, const Json& args);
     void requestPeaks(const juce::var& args);
+    // A document's message goes to the page; true when there was one.
+    bool refused(const std::string& message);
 
     VelkorAudioProcessorEditor& editor_;
     VelkorAudioProcessor& processor_;

@@ -138,7 +138,8 @@ TEST_F(Lv2Host, AHostThatAsksGetsTheTrueValuesAfterInstantiationAndAfterARestore
 }
 
 // Hosts draw an enumeration for every step of a parameter: Start_Bar would
-// be a menu of 999 entries. An empty address would name the bundle's file.
+// be a menu of 999 entries. An empty address would name the bundle's file,
+// and the one preset carries the VST3 program's name.
 TEST_F(Lv2Host, TheDescriptionKeepsIntegersAsRangesAndNamesNoBlankAddress) {
     const std::string dsp = readText(lv2Bundle() + "/dsp.ttl");
     const std::string manifest = readText(lv2Bundle() + "/manifest.ttl");
@@ -148,7 +149,10 @@ TEST_F(Lv2Host, TheDescriptionKeepsIntegersAsRangesAndNamesNoBlankAddress) {
     EXPECT_NE(startBar[1].str().find("lv2:maximum 999"), std::string::npos) << startBar[1];
     EXPECT_EQ(startBar[1].str().find("scalePoint"), std::string::npos) << startBar[1];
     EXPECT_EQ(dsp.find("foaf:mbox <>"), std::string::npos);
-    EXPECT_EQ(manifest.find("rdfs:label \"\""), std::string::npos) << manifest;
+    EXPECT_NE(
+        manifest.find("a pset:Preset ;\n\tlv2:appliesTo <urn:quorvane:velkor77> ;\n\trdfs:label \"Default\""),
+        std::string::npos)
+        << manifest;
 }
 
 // What the validator still finds comes from the framework's description

@@ -178,7 +178,7 @@ TEST_F(SampleFiles, FilesThatGiveNoSampleChangeNothing) {
         {noFrames, object({{"slot", 1}}), "empty sample"},
         {good, object({{"slot", 32}}), "bad slot"},
         {good, object({{"slot", 0}}), "bad slot"},
-        {synth, object({{"slot", 1}}), "synth instrument files are not available yet: LEAD.HVL"},
+        {synth, object({{"slot", 1}}), "not an AHX or HivelyTracker file"},
     };
     const uint64_t rev = processor_.withDocument([](Document& doc) { return doc.rev; });
     for (const auto& c : cases) {
