@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -105,5 +106,46 @@ void EngineRelocateIn128PositionsAfterAnEdit(benchmark::State& state) {
     reportBudget(state);
 }
 BENCHMARK(EngineRelocateIn128PositionsAfterAnEdit)->Arg(1)->Arg(64)->Arg(126)->Unit(benchmark::kMicrosecond);
+
+// The long song with a pattern of its own at each of positions 32..127 (a
+// copy of the pattern the long song has there), as songs that do not repeat
+// themselves are written.
+vk77::Module songOfOwnPatterns() {
+    vk77::Module song = longSong();
+    constexpr int kFirstOwn = 32;
+    song.numPatterns = vk77::kMaxPatterns;
+    for (int p = kFirstOwn; p < vk77::kMaxOrders; ++p) {
+        const int own = p - kFirstOwn + 4;
+        std::copy_n(song.patterns.begin() + song.orders[size_t(p)] * vk77::kCellsPerPattern,
+                    vk77::kCellsPerPattern, song.patterns.begin() + own * vk77::kCellsPerPattern);
+        song.orders[size_t(p)] = uint8_t(own);
+    }
+    return song;
+}
+
+// The jumps of the bench above, with an edit before each of the pattern the
+// host jumps from, in a song where that pattern first plays there: the user
+// edits what the host loops over, late in the song.
+void EngineRelocateIn128PositionsAfterAnEditThere(benchmark::State& state) {
+    const vk77::Module song = songOfOwnPatterns();
+    Host host(song, 16);
+    const double at = lastRowOf(state.range(0));
+    const int pattern = song.orders[size_t(state.range(0))];
+    const vk77::Command edit =
+        vk77::CellEdit{pattern, 0, 0, song.patterns[size_t(vk77::cellIndex(pattern, 0, 0))]};
+    host.playAt(at + kBeatsPerPosition);
+    int i = 0;
+    for (auto _ : state) {
+        host.engine->commandRing().push(edit);
+        host.engine->commandRing().push(vk77::Command{});  // the commit
+        host.playAt(at + (i++ & 1) * kBeatsPerPosition);
+    }
+    reportBudget(state);
+}
+BENCHMARK(EngineRelocateIn128PositionsAfterAnEditThere)
+    ->Arg(1)
+    ->Arg(64)
+    ->Arg(126)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
