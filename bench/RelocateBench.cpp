@@ -88,9 +88,9 @@ void EngineRelocateIn128Positions(benchmark::State& state) {
 }
 BENCHMARK(EngineRelocateIn128Positions)->Arg(1)->Arg(64)->Arg(126);
 
-// The same jumps with an edit before each: an edit drops every snapshot, so
-// the next relocation replays the song from its start. The edit writes a cell
-// as it is, so only the snapshots change.
+// The same jumps with an edit before each, of the pattern the song opens
+// with: it drops every snapshot, so the next relocation replays the song from
+// its start. The edit writes a cell as it is, so only the snapshots change.
 void EngineRelocateIn128PositionsAfterAnEdit(benchmark::State& state) {
     const vk77::Module song = longSong();
     Host host(song, 16);

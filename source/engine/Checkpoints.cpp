@@ -25,6 +25,13 @@ void Checkpoints::clear() {
     stride_ = 1;
 }
 
+void Checkpoints::cellEdited(int pattern, const Replayer& playing, int64_t tick) {
+    if (pattern < 0 || pattern >= kMaxPatterns) return;  // such an edit changes nothing
+    const auto p = size_t(pattern);
+    std::erase_if(snapshots_, [p](const Snapshot& s) { return s.replayer.reached.test(p); });
+    if (playing.reached.test(p)) leave(tick);
+}
+
 const Checkpoints::Snapshot* Checkpoints::follow(const Timeline& timeline, int64_t tick) {
     if (!(timeline == timeline_)) {
         clear();

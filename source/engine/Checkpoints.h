@@ -48,9 +48,15 @@ public:
 
     Checkpoints();
 
-    // An edit, a new song: every snapshot is dropped, and the playback under
+    // Any other edit, a new song: every snapshot is dropped, and the playback under
     // way no longer follows the timeline.
     void clear();
+    // A cell of `pattern` changed. Only the snapshots of replays that had
+    // reached the pattern go: no tick before them read it, nor an inversion
+    // of the chip's journal up to them. Playback that has reached it
+    // (`playing`, before tick `tick`) plays the cells as they were, and
+    // leaves no more snapshots.
+    void cellEdited(int pattern, const Replayer& playing, int64_t tick);
     // A relocation on `timeline` (snapshots of another are dropped) that
     // starts recording; the latest snapshot at or before `tick`, or null.
     const Snapshot* follow(const Timeline& timeline, int64_t tick);

@@ -29,7 +29,9 @@
 // A snapshot serves only relocations whose ticks fall the same way (tempo,
 // ticks per beat, the grid's sub-sample phase) from the same reset; playback
 // stops leaving snapshots once anything but the song has moved it (a live
-// note, a launch, a new tempo, a board change), and an edit drops them all.
+// note, a launch, a new tempo, a board change). An edit drops them all, save
+// a cell edit: it drops only those taken after the song first reached the
+// cell's pattern, and playback that has reached it leaves no more.
 //
 // What a tick did beyond the voices' registers (triggers, cuts, pattern
 // starts) the replayer hands over as a list once the tick is done; the engine
@@ -131,7 +133,11 @@ void Engine::processBlock(const Transport& transport, int count, float* const* o
 
 void Engine::apply(const Command& c) {
     applyCommand(song_, c);
-    if (!isLiveRequest(c.kind())) checkpoints_.clear();
+    if (const auto* cell = c.get<CellEdit>()) {
+        checkpoints_.cellEdited(cell->pattern, replayer_, clock_.grid().next);
+    } else if (!isLiveRequest(c.kind())) {
+        checkpoints_.clear();
+    }
     if (const auto* data = c.get<SampleDataEdit>()) {
         chip_.loadRegion(song_, data->slot);
     } else if (const auto* cursor = c.get<CursorRequest>()) {

@@ -173,10 +173,12 @@ Module journeySong() {
 }
 
 // Relocations back and forth across the song, to position starts and between
-// them, after the host has played through positions and after an edit that
-// moves every later tick: each sounds as the song played from its start
+// them, after the host has played through positions and after edits that
+// move every later tick: each sounds as the song played from its start
 // (which the engine reaches from the nearest position start it has seen).
-// Position starts passed while a live note plays leave nothing to start from.
+// Position starts passed while a live note plays leave nothing to start from;
+// an edit leaves only those the edited pattern has not played before, and
+// playback that had played it leaves none until it relocates.
 TEST(Engine, RelocationsAnywhereSoundAsTheSongPlayedFromItsStart) {
     constexpr int kLpb = 16;  // four beats a position
     constexpr int64_t kHeard = 12000;
@@ -187,11 +189,8 @@ TEST(Engine, RelocationsAnywhereSoundAsTheSongPlayedFromItsStart) {
         rig.engine->setSong(song);
         return rig.host(0.0, kBpm, int64_t(lastBeat * kSamplesPerBeat) + kHeard);
     };
-    const Module song = journeySong();
-    Module edited = song;
-    edited.patterns[size_t(cellIndex(0, 1, 3))] = Note{0, 0, 0xF, 0x05};  // speed 5 from row 1 on
+    Module song = journeySong();
     const Stereo whole = straight(song, 40.0);
-    const Stereo wholeEdited = straight(edited, 40.0);
 
     EngineRig rig;
     rig.engine->params.lpb = kLpb;
@@ -203,6 +202,14 @@ TEST(Engine, RelocationsAnywhereSoundAsTheSongPlayedFromItsStart) {
         EXPECT_EQ(largestDifference(part.left, reference.left, kBlepTaps, startSample), 0.0f);
         EXPECT_EQ(largestDifference(part.right, reference.right, kBlepTaps, startSample), 0.0f);
     };
+    // Track 3 of a row takes a speed (Fxx): every later tick moves. Returns the song played straight.
+    const auto editSpeed = [&](int pattern, int row, int speed) {
+        const Note note{0, 0, 0xF, uint8_t(speed)};
+        song.patterns[size_t(cellIndex(pattern, row, 3))] = note;
+        rig.engine->commandRing().push(cellCommand(pattern, row, 3, note));
+        rig.engine->commandRing().push(commitCommand());
+        return straight(song, 40.0);
+    };
     // A live note on track 3 at beat 12.5, held past position 3's start.
     rig.play(int64_t(10.5 * kSamplesPerBeat), 0x93, 60, 100);
     rig.run(2.0, kBpm, 3 * kPosition);
@@ -211,9 +218,22 @@ TEST(Engine, RelocationsAnywhereSoundAsTheSongPlayedFromItsStart) {
     for (const double beat : {26.0, 6.25, 30.25, 9.0, 36.0, 17.75, 0.5, 30.25, 21.5})
         expectAt(whole, beat, kHeard);
 
-    rig.engine->commandRing().push(cellCommand(0, 1, 3, edited.patterns[size_t(cellIndex(0, 1, 3))]));
-    rig.engine->commandRing().push(commitCommand());
-    for (const double beat : {33.0, 17.75}) expectAt(wholeEdited, beat, kHeard);
+    // The song's first pattern: nothing is left to start from.
+    const Stereo editedFirst = editSpeed(0, 1, 5);
+    for (const double beat : {33.0, 17.75}) expectAt(editedFirst, beat, kHeard);
+
+    // Pattern 5 plays once, at position 5 (from beat 16): relocations after
+    // it, to its start and before it.
+    const Stereo editedLate = editSpeed(5, 2, 4);
+    for (const double beat : {26.0, 16.0, 11.0, 30.25}) expectAt(editedLate, beat, kHeard);
+
+    // Pattern 4 plays at positions 3 and 8 (from beat 11 and 22); the host has
+    // played its row 2 at position 3 when it changes, and plays on through
+    // later position starts, which must leave nothing to start from.
+    rig.run(10.75, kBpm, kSamplesPerBeat);
+    const Stereo editedPlayed = editSpeed(4, 2, 3);
+    rig.run(11.75, kBpm, 14 * kSamplesPerBeat);
+    for (const double beat : {24.0, 16.5, 12.0}) expectAt(editedPlayed, beat, kHeard);
 }
 
 TEST(Engine, BlockSizesDoNotMoveASample) {
