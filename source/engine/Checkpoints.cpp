@@ -55,10 +55,16 @@ void Checkpoints::leave(int64_t tick) {
     while (!snapshots_.empty() && snapshots_.back().tick > tick) snapshots_.pop_back();
 }
 
+void Checkpoints::restartJournal() {
+    recording_ = false;
+    std::erase_if(snapshots_, [](const Snapshot& s) { return s.inversions > 0; });
+}
+
 void Checkpoints::positionStart(int64_t tick, const Replayer& replayer, const Paula& paula,
                                 const ChipRam& chip, const SynthTracks& synth) {
     if (!recording_) return;
     ++ordinal_;
+    if (chip.journalLost()) return;
     if (ordinal_ % stride_ != 0 || (!snapshots_.empty() && tick <= snapshots_.back().tick)) return;
     if (snapshots_.size() == size_t(kCheckpoints)) {
         thin();

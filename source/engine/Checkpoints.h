@@ -64,9 +64,15 @@ public:
     // tempo): no more snapshots until the next relocation, and those past
     // `tick` go, since the chip's journal will not follow them.
     void leave(int64_t tick);
+    // Playback starts over off the timeline (the panel, free running): the
+    // chip's journal is written again from its start, so only snapshots
+    // from before the first inversion stay, and none are taken until the
+    // next relocation.
+    void restartJournal();
     bool recording() const { return recording_; }
 
-    // Before tick `tick`, which starts a position: a snapshot, when one is due.
+    // Before tick `tick`, which starts a position: a snapshot, when one is due
+    // and the chip's journal still says what its bytes carry.
     void positionStart(int64_t tick, const Replayer& replayer, const Paula& paula, const ChipRam& chip,
                        const SynthTracks& synth);
 

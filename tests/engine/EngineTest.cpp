@@ -26,6 +26,10 @@ Command commitCommand() {
     return Command{};
 }
 
+Command panelCommand(int mode, int position, int row, int pattern = 0) {
+    return TransportRequest{mode, position, row, pattern};
+}
+
 // A song whose track 0 holds one level for as long as it plays.
 Module constantSong(int value = 64) {
     test::ReplayerRig rig;
@@ -234,6 +238,69 @@ TEST(Engine, RelocationsAnywhereSoundAsTheSongPlayedFromItsStart) {
     const Stereo editedPlayed = editSpeed(4, 2, 3);
     rig.run(11.75, kBpm, 14 * kSamplesPerBeat);
     for (const double beat : {24.0, 16.5, 12.0}) expectAt(editedPlayed, beat, kHeard);
+}
+
+// Between two host relocations the panel plays the song from elsewhere, on
+// the host's beat or running free, after a live note has ended the recording
+// of snapshots:
+// the invert loop's changes to chip memory come back as straight play has them.
+TEST(Engine, PlayingFromElsewhereBetweenRelocationsLeavesTheChipAsStraightPlay) {
+    constexpr int64_t kHeard = 12000;
+    constexpr double kBeat = 30.25;
+    const Module song = journeySong();
+    EngineRig straight;
+    straight.engine->params.lpb = 16;
+    straight.engine->setSong(song);
+    const Stereo whole = straight.host(0.0, kBpm, int64_t(kBeat * kSamplesPerBeat) + kHeard);
+    for (const SyncMode sync : {SyncMode::Song, SyncMode::Free}) {
+        SCOPED_TRACE(sync == SyncMode::Free ? "running free" : "on the host's beat");
+        EngineRig rig;
+        rig.engine->params.lpb = 16;
+        rig.engine->setSong(song);
+        rig.play(int64_t(33 * kSamplesPerBeat), 0x93, 60, 100);
+        rig.run(0.0, kBpm, 34 * kSamplesPerBeat);
+        rig.engine->params.sync = sync;
+        rig.engine->commandRing().push(panelCommand(kPanelPlaySong, 5, 0));
+        rig.engine->commandRing().push(commitCommand());
+        rig.run(0.0, kBpm, 6 * kSamplesPerBeat, false);
+        rig.engine->commandRing().push(panelCommand(kPanelStop, 0, 0));
+        rig.engine->commandRing().push(commitCommand());
+        rig.engine->params.sync = SyncMode::Song;
+        rig.run(0.0, kBpm, 512, false);
+        const Stereo part = rig.host(kBeat, kBpm, kHeard);
+        const auto startSample = size_t(std::llround(kBeat * kSamplesPerBeat));
+        EXPECT_EQ(largestDifference(part.left, whole.left, kBlepTaps, startSample), 0.0f);
+        EXPECT_TRUE(rig.engine->replayer().chip->chip == straight.engine->replayer().chip->chip);
+        EXPECT_TRUE(rig.engine->replayer().chip->chipLo == straight.engine->replayer().chip->chipLo);
+    }
+}
+
+// The invert loop at its fastest on every track, in a one-pattern song that
+// starts a position every beat at LPB 64: past 256 Ki inversions the chip's
+// journal is full, and a relocation must not start from a snapshot taken later.
+TEST(Engine, RelocationsPastAFullInversionJournalLeaveTheChipAsStraightPlay) {
+    constexpr int64_t kHeard = 12000;
+    constexpr double kBeat = 230.5;  // about 295 Ki inversions in
+    test::ReplayerRig song;
+    for (int t = 0; t < kTracks; ++t) {
+        song.sample(
+            t + 1, 4096, [t](int k) { return (k * (t + 3)) % 256 - 128; }, 0, 4096);
+        song.put(0, t, 428, t + 1, 0xE, 0xFF);
+    }
+    const auto load = [&song](EngineRig& rig) {
+        rig.engine->params.lpb = 64;
+        rig.engine->setSong(song.song);
+    };
+    EngineRig straight;
+    load(straight);
+    const Stereo whole = straight.host(0.0, kBpm, int64_t(kBeat * kSamplesPerBeat) + kHeard);
+    EngineRig relocated;
+    load(relocated);
+    relocated.run(0.0, kBpm, 240 * kSamplesPerBeat);
+    const Stereo part = relocated.host(kBeat, kBpm, kHeard);
+    const auto startSample = size_t(std::llround(kBeat * kSamplesPerBeat));
+    EXPECT_EQ(largestDifference(part.left, whole.left, kBlepTaps, startSample), 0.0f);
+    EXPECT_TRUE(relocated.engine->replayer().chip->chip == straight.engine->replayer().chip->chip);
 }
 
 TEST(Engine, BlockSizesDoNotMoveASample) {
@@ -448,10 +515,6 @@ TEST(Engine, BusesMixTracksByRouteMuteSoloAndPan) {
         EXPECT_FLOAT_EQ(out.left.back(), c.left * level);
         EXPECT_FLOAT_EQ(out.right.back(), c.right * level);
     }
-}
-
-Command panelCommand(int mode, int position, int row, int pattern = 0) {
-    return TransportRequest{mode, position, row, pattern};
 }
 
 TEST(Engine, ThePanelPlaysWhileTheHostIsStoppedUntilTheHostPlays) {
