@@ -21,6 +21,7 @@ Checkpoints::Checkpoints() {
 
 void Checkpoints::clear() {
     snapshots_.clear();
+    reached_.reset();
     recording_ = false;
     stride_ = 1;
 }
@@ -28,7 +29,11 @@ void Checkpoints::clear() {
 void Checkpoints::cellEdited(int pattern, const Replayer& playing, int64_t tick) {
     if (pattern < 0 || pattern >= kMaxPatterns) return;  // such an edit changes nothing
     const auto p = size_t(pattern);
-    std::erase_if(snapshots_, [p](const Snapshot& s) { return s.replayer.reached.test(p); });
+    if (reached_.test(p)) {
+        std::erase_if(snapshots_, [p](const Snapshot& s) { return s.replayer.reached.test(p); });
+        reached_.reset();
+        for (const Snapshot& s : snapshots_) reached_ |= s.replayer.reached;
+    }
     if (playing.reached.test(p)) leave(tick);
 }
 
@@ -71,6 +76,7 @@ void Checkpoints::positionStart(int64_t tick, const Replayer& replayer, const Pa
         if (ordinal_ % stride_ != 0) return;
     }
     snapshots_.push_back(Snapshot{tick, ordinal_, chip.inversions(), replayer, paula.voices, synth.state()});
+    reached_ |= replayer.reached;
 }
 
 // A timeline longer than the store keeps every other snapshot, and takes half as many from then on.

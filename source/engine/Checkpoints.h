@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -80,6 +81,9 @@ private:
     void thin();
 
     std::vector<Snapshot> snapshots_;  // in tick order, reserved at construction
+    // Every pattern a snapshot has reached, or more: a paste of thousands of
+    // cells elsewhere costs no look at the snapshots.
+    std::bitset<kMaxPatterns> reached_;
     Timeline timeline_;
     bool recording_ = false;
     int64_t ordinal_ = 0;  // position starts since the timeline's start
