@@ -88,14 +88,15 @@ void EngineRelocateIn128Positions(benchmark::State& state) {
 }
 BENCHMARK(EngineRelocateIn128Positions)->Arg(1)->Arg(64)->Arg(126);
 
-// The same jumps with an edit before each, of the pattern the song opens
-// with: it drops every snapshot, so the next relocation replays the song from
-// its start. The edit writes a cell as it is, so only the snapshots change.
-void EngineRelocateIn128PositionsAfterAnEdit(benchmark::State& state) {
-    const vk77::Module song = longSong();
+// The jumps of the bench above in `song`, with an edit before each of a cell
+// of the pattern at position `edited`. The edit writes the cell as it is, so
+// only the snapshots change.
+void relocateAfterEdits(benchmark::State& state, const vk77::Module& song, int edited) {
     Host host(song, 16);
     const double at = lastRowOf(state.range(0));
-    const vk77::Command edit = vk77::CellEdit{0, 0, 0, song.patterns[size_t(vk77::cellIndex(0, 0, 0))]};
+    const int pattern = song.orders[size_t(edited)];
+    const vk77::Command edit =
+        vk77::CellEdit{pattern, 0, 0, song.patterns[size_t(vk77::cellIndex(pattern, 0, 0))]};
     host.playAt(at + kBeatsPerPosition);
     int i = 0;
     for (auto _ : state) {
@@ -104,6 +105,12 @@ void EngineRelocateIn128PositionsAfterAnEdit(benchmark::State& state) {
         host.playAt(at + (i++ & 1) * kBeatsPerPosition);
     }
     reportBudget(state);
+}
+
+// The edit is of the pattern the song opens with: it drops every snapshot, so
+// the next relocation replays the song from its start.
+void EngineRelocateIn128PositionsAfterAnEdit(benchmark::State& state) {
+    relocateAfterEdits(state, longSong(), 0);
 }
 BENCHMARK(EngineRelocateIn128PositionsAfterAnEdit)->Arg(1)->Arg(64)->Arg(126)->Unit(benchmark::kMicrosecond);
 
@@ -123,24 +130,10 @@ vk77::Module songOfOwnPatterns() {
     return song;
 }
 
-// The jumps of the bench above, with an edit before each of the pattern the
-// host jumps from, in a song where that pattern first plays there: the user
-// edits what the host loops over, late in the song.
+// The edit is of the pattern the host jumps from, which first plays there:
+// the user edits what the host loops over, late in the song.
 void EngineRelocateIn128PositionsAfterAnEditThere(benchmark::State& state) {
-    const vk77::Module song = songOfOwnPatterns();
-    Host host(song, 16);
-    const double at = lastRowOf(state.range(0));
-    const int pattern = song.orders[size_t(state.range(0))];
-    const vk77::Command edit =
-        vk77::CellEdit{pattern, 0, 0, song.patterns[size_t(vk77::cellIndex(pattern, 0, 0))]};
-    host.playAt(at + kBeatsPerPosition);
-    int i = 0;
-    for (auto _ : state) {
-        host.engine->commandRing().push(edit);
-        host.engine->commandRing().push(vk77::Command{});  // the commit
-        host.playAt(at + (i++ & 1) * kBeatsPerPosition);
-    }
-    reportBudget(state);
+    relocateAfterEdits(state, songOfOwnPatterns(), int(state.range(0)));
 }
 BENCHMARK(EngineRelocateIn128PositionsAfterAnEditThere)
     ->Arg(1)
