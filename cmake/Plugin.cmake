@@ -85,6 +85,8 @@ target_include_directories(Velkor77 PRIVATE ${PROJECT_SOURCE_DIR}/source)
 
 set(VK77_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Velkor77_artefacts/${CMAKE_BUILD_TYPE}/VST3/Velkor77.vst3"
     CACHE INTERNAL "Path of the built VST3 bundle")
+set(VK77_LV2_BUNDLE "${CMAKE_BINARY_DIR}/Velkor77_artefacts/${CMAKE_BUILD_TYPE}/LV2/Velkor77.lv2"
+    CACHE INTERNAL "Path of the built LV2 bundle")
 
 # Each bundle carries the README, which the window's README link opens: a VST3
 # bundle under Contents/Resources, an LV2 bundle beside its library.

@@ -9,7 +9,7 @@ cache=${VK77_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velkor77}
 juce_release=${VK77_JUCE_RELEASE:-trixie}
 
 build_packages=(
-  g++ cmake ninja-build pkgconf ccache dpkg-dev xz-utils
+  g++ cmake ninja-build pkgconf ccache dpkg-dev xz-utils patch
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev libpng-dev libjpeg-dev
@@ -19,7 +19,7 @@ build_packages=(
 test_packages=(
   xvfb xauth imagemagick xdotool chromium clang-format sox zenity
   tecnoballz-data bomberclone-data pachi-data hivelytracker
-  liblilv-dev lilv-utils sordi
+  liblilv-dev lilv-utils sordi lv2-dev
 )
 
 # shellcheck source=scripts/packages.sh
@@ -103,6 +103,7 @@ configure_ccache() {
 mkdir -p "$cache"
 install_packages
 fetch_juce
+bash "$here/scripts/patch-juce.sh" >/dev/null
 configure_ccache
 if [ -f "$here/panel/package.json" ] && [ ! -d "$here/panel/node_modules" ]; then
   echo "setup: installing the page tests' npm packages"

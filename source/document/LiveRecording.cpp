@@ -7,8 +7,11 @@
 // it. A note played while stopped goes to the editor cursor, which then moves
 // down by its step. A slice note's gate arrives as cut entries for both of
 // the note's places; only the one for the place the note went to is written,
-// and only into an empty cell.
+// and only into an empty cell. A slice starting beyond 9xx's reach is
+// split into a slot of its own first.
 #include "document/LiveRecording.h"
+
+#include <algorithm>
 
 namespace vk77 {
 
@@ -31,6 +34,30 @@ bool takesExactPlace(const Document& doc, const RecordedNote& e) {
     if (e.exactCmd == 0 || e.sliceNote) return true;
     const Note& cell = doc.cellOf(e.exactPattern, e.exactRow, e.track);
     return (cell.cmd == 0 && cell.param == 0) || onlyNoteCut(cell);
+}
+
+// A slice starting beyond 9xx's reach is played from a slot of its own: the
+// note takes that slot and drops its 9xx. False when the slice or a slot for
+// it cannot be found.
+bool splitIntoOwnSlot(const Document& doc, RecordedNote& note, Step& step) {
+    if (note.sliceSlot >= kSlots) return false;
+    const SliceSet& set = doc.song.slices[note.sliceSlot];
+    const auto starts = set.starts.begin();
+    const auto slice = std::find(starts, starts + set.startCount, note.start);
+    if (slice == starts + set.startCount) return false;
+    std::array<bool, kSlots> taken{};
+    const int slot = doc.splitSlot(step, note.sliceSlot, int(slice - starts), taken);
+    if (slot < 0) return false;
+    note.slot = uint8_t(slot + 1);
+    note.cmd = note.param = 0;
+    return true;
+}
+
+// A slot's volume as `step` leaves it: a slot the step has just filled is not in the song yet.
+int slotVolume(const Document& doc, const Step& step, int slot) {
+    for (const Change& c : step.changes)
+        if (c.kind == CommandKind::SampleData && c.index == slot) return c.headerAfter.volume;
+    return doc.song.samples[size_t(slot)].volume;
 }
 
 }  // namespace
@@ -65,8 +92,9 @@ bool LiveRecording::writeCut(const Document& doc, const RecordedNote& entry, Ste
     return true;
 }
 
-bool LiveRecording::writeNote(Document& doc, const RecordedNote& entry, Step& step) {
-    const int track = entry.track;
+bool LiveRecording::writeNote(Document& doc, const RecordedNote& played, Step& step) {
+    const int track = played.track;
+    RecordedNote entry = played;
     int pattern = doc.cursor.pattern, row = doc.cursor.row;
     bool exact = false;
     if (!entry.stepEntry) {
@@ -76,6 +104,7 @@ bool LiveRecording::writeNote(Document& doc, const RecordedNote& entry, Step& st
         row = exact ? entry.exactRow : entry.row;
     }
     exact_[size_t(track)] = exact;
+    if (entry.sliceNote && entry.start > kLast9xxStart && !splitIntoOwnSlot(doc, entry, step)) return false;
 
     Note cell = doc.cellOf(pattern, row, track);
     if (onlyNoteCut(cell)) cell.cmd = cell.param = 0;
@@ -89,7 +118,7 @@ bool LiveRecording::writeNote(Document& doc, const RecordedNote& entry, Step& st
         cell.param = entry.param;
     }
     if (doc.cursor.recVel && cell.sample >= 1 && cell.sample <= kSlots && cell.cmd == 0 && cell.param == 0 &&
-        entry.volume <= kFullVolume && entry.volume != doc.song.samples[size_t(cell.sample - 1)].volume) {
+        entry.volume <= kFullVolume && entry.volume != slotVolume(doc, step, cell.sample - 1)) {
         cell.cmd = kSetVolume;
         cell.param = entry.volume;
     }

@@ -20,7 +20,7 @@ public:
 private:
     bool appendPattern(const Document& doc, const RecordedNote& entry, Step& step) const;
     bool writeCut(const Document& doc, const RecordedNote& entry, Step& step) const;
-    bool writeNote(Document& doc, const RecordedNote& entry, Step& step);
+    bool writeNote(Document& doc, const RecordedNote& played, Step& step);
 
     // Whether each track's last note went to its exact place; a gate's cut
     // follows its note there.

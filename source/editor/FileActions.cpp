@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "document/Document.h"
+#include "editor/DecodeToMono.h"
 #include "editor/PluginEditor.h"
 #include "formats/ChannelPick.h"
 #include "formats/ForeignSong.h"
@@ -19,14 +20,16 @@ namespace vk77 {
 
 // Adding an action: its entry here, then a member that reads its args and,
 // for a file, asks for it with ask(); the file's work runs in the answer.
+// clang-format off
 const FileActions::Entry FileActions::kActions[] = {
     {"loadModule", &FileActions::loadModule},
     {"pickChannels", &FileActions::pickChannels},
     {"saveModule", &FileActions::saveModule},
-    {"importSample", nullptr},
-    {"importWave", nullptr},
-    {"requestPeaks", nullptr},
+    {"importSample", &FileActions::importSample},
+    {"importWave", &FileActions::importWave},
+    {"requestPeaks", &FileActions::requestPeaks},
 };
+// clang-format on
 
 namespace {
 
@@ -46,6 +49,19 @@ FileDialog saveDialog(const juce::String& title, const juce::String& patterns, c
     dialog.save = true;
     dialog.proposed = proposed;
     return dialog;
+}
+
+// The page's args as the program's own JSON, so that each reads as a command's
+// argument does: missing, or of another kind, it takes its default.
+Json argsOf(const juce::var& args) {
+    Json out;
+    if (!parseJson(juce::JSON::toString(args, true).toStdString(), out, nullptr)) out = Json{};
+    return out;
+}
+
+double numberArg(const Json& args, std::string_view name, double def) {
+    const Json* v = args.get(name);
+    return v != nullptr && v->kind == Json::Number ? v->number : def;
 }
 
 std::vector<uint8_t> readWhole(const juce::File& file) {
@@ -245,6 +261,103 @@ void FileActions::saveModuleTo(const juce::File& file) {
         return;
     }
     editor_.trace("[FILE] saved " + path + " (" + juce::String(juce::int64(bytes.size())) + " bytes)");
+}
+
+void FileActions::importSample(const juce::var& args) {
+    ask(openDialog("Import sample or synth instrument", "*.wav;*.aif;*.aiff;*.flac;*.ins;*.ahx;*.hvl"),
+        [args = argsOf(args)](FileActions& self, const juce::File& file) {
+            self.importSampleFrom(file, args);
+        });
+}
+
+void FileActions::importSampleFrom(const juce::File& file, const Json& args) {
+    if (file.hasFileExtension("ins;ahx;hvl"))
+        importSynthFrom(file, args);
+    else
+        importAudioFrom(file, args);
+}
+
+void FileActions::importSynthFrom(const juce::File& file, const Json& args) {
+    juce::MemoryBlock block;
+    if (!file.loadFileAsData(block)) {
+        editor_.songError("cannot read " + file.getFileName());
+        return;
+    }
+    const int slot = args.i("slot", 1);
+    std::string delta;
+    const std::string message = processor_.withDocument([&](Document& doc) {
+        return doc.importSynth(slot, static_cast<const uint8_t*>(block.getData()), block.getSize(),
+                               args.i("index", -1), &delta);
+    });
+    if (refused(message)) return;
+    editor_.sendDelta(text(delta), true);
+    editor_.trace("[FILE] synth instrument(s) from " + file.getFileName() + " into slot " +
+                  juce::String(slot));
+}
+
+void FileActions::importAudioFrom(const juce::File& file, const Json& args) {
+    std::vector<float> samples;
+    double rate = 0.0;
+    if (!decodeToMono(file, samples, rate)) {
+        editor_.songError("cannot read " + file.getFileName());
+        return;
+    }
+    const int slot = args.i("slot", 1);
+    SampleImport settings;
+    settings.period = args.i("period", settings.period);
+    settings.cartridge = args.flag("cartridge", true);
+    settings.gainDb = numberArg(args, "gainDb", 0.0);
+    settings.normalize = args.flag("normalize", false);
+    settings.ntsc = processor_.clockNtsc();
+    settings.maxLength = kMaxSampleLength;
+    const std::string name = file.getFileNameWithoutExtension().toStdString();
+    std::string delta;
+    const std::string message = processor_.withDocument([&](Document& doc) {
+        return doc.importSample(slot, samples.data(), int64_t(samples.size()), rate, settings, name, &delta);
+    });
+    if (refused(message)) return;
+    editor_.sendDelta(text(delta), false);
+    editor_.trace("[FILE] imported " + file.getFileName() + " into slot " + juce::String(slot));
+}
+
+void FileActions::importWave(const juce::var& args) {
+    ask(openDialog("Load WAV into the synth", "*.wav;*.aif;*.aiff;*.flac"),
+        [args = argsOf(args)](FileActions& self, const juce::File& file) {
+            self.importWaveFrom(file, args);
+        });
+}
+
+void FileActions::importWaveFrom(const juce::File& file, const Json& args) {
+    std::vector<float> samples;
+    double rate = 0.0;
+    if (!decodeToMono(file, samples, rate)) {
+        editor_.songError("cannot read " + file.getFileName());
+        return;
+    }
+    const int synthSlot = args.i("synthSlot", 0);
+    const std::string name = file.getFileNameWithoutExtension().toStdString();
+    std::string delta;
+    const std::string message = processor_.withDocument([&](Document& doc) {
+        return doc.importWave(args.i("slot", 0), synthSlot, samples.data(), samples.size(), name, &delta);
+    });
+    if (refused(message)) return;
+    editor_.sendDelta(text(delta), true);
+    editor_.trace("[FILE] wave " + file.getFileName() + " for the synth in slot " + juce::String(synthSlot));
+}
+
+void FileActions::requestPeaks(const juce::var& args) {
+    const Json a = argsOf(args);
+    const std::string peaks = processor_.withDocument([&](Document& doc) {
+        return doc.samplePeaksJson(a.i("slot", 1), a.i("buckets", 600), numberArg(a, "from", 0.0),
+                                   numberArg(a, "to", -1.0));
+    });
+    editor_.call("setSamplePeaks", text(peaks));
+}
+
+bool FileActions::refused(const std::string& message) {
+    if (message.empty()) return false;
+    editor_.songError(text(message));
+    return true;
 }
 
 }  // namespace vk77

@@ -14,6 +14,7 @@
 namespace vk77 {
 
 class Document;
+struct Json;
 class VelkorAudioProcessor;
 class VelkorAudioProcessorEditor;
 
@@ -64,6 +65,16 @@ private:
     void pickChannels(const juce::var& args);
     void saveModule(const juce::var& args);
     void saveModuleTo(const juce::File& file);
+    void importSample(const juce::var& args);
+    // The file's extension decides: a synth instrument file, else audio.
+    void importSampleFrom(const juce::File& file, const Json& args);
+    void importSynthFrom(const juce::File& file, const Json& args);
+    void importAudioFrom(const juce::File& file, const Json& args);
+    void importWave(const juce::var& args);
+    void importWaveFrom(const juce::File& file, const Json& args);
+    void requestPeaks(const juce::var& args);
+    // A document's message goes to the page; true when there was one.
+    bool refused(const std::string& message);
 
     VelkorAudioProcessorEditor& editor_;
     VelkorAudioProcessor& processor_;

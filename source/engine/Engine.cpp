@@ -129,7 +129,10 @@ void Engine::processBlock(const Transport& transport, int count, float* const* o
     runEvents(count, outputs, midi, midiCount);
 
     sampleClock_ += count;
-    own_ = Transport{true, t.playing, t.bpm, t.ppq + count * t.bpm / (60.0 * sampleRate_)};
+    // A stopped transport stays where it is: a host without a position then
+    // resumes the song where it stopped, not where it would have been.
+    const double moved = t.playing ? count * t.bpm / (60.0 * sampleRate_) : 0.0;
+    own_ = Transport{true, t.playing, t.bpm, t.ppq + moved};
     mixer_.flushDenormals();
     publishMeters(t);
 }

@@ -16,8 +16,7 @@ namespace vk77 {
 
 namespace {
 
-constexpr int32_t kLast9xxStart = 0xFF00;  // the furthest start 9xx reaches, in bytes
-constexpr int kMaxEffectTick = 15;         // EDx and ECx count ticks in one hex digit
+constexpr int kMaxEffectTick = 15;  // EDx and ECx count ticks in one hex digit
 constexpr uint8_t kExtended = 0xE;
 constexpr uint8_t kNoteCut = 0xC0;
 constexpr uint8_t kNoteDelay = 0xD0;

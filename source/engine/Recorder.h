@@ -13,7 +13,8 @@
 
 namespace vk77 {
 
-constexpr uint8_t kNoDelay = 255;  // a recorded note without an exact place
+constexpr uint8_t kNoDelay = 255;          // a recorded note without an exact place
+constexpr int32_t kLast9xxStart = 0xFF00;  // the furthest slice start 9xx reaches, in bytes
 
 // How a cut entry was made: for a note placed on its row, or on its exact tick.
 enum CutKind : uint8_t { kNotCut = 0, kCutAtRow = 1, kCutAtTick = 2 };

@@ -131,8 +131,9 @@ ParamReader::ParamReader(juce::AudioProcessorValueTreeState& tree) {
     for (const ParamSpec& spec : paramSpecs()) {
         sources_.push_back(find(tree, spec));
         if (spec.name == "Board/Paula_Bits") bits14_ = sources_.back();
+        if (spec.name == "Board/Clock") clock_ = sources_.back();
     }
-    jassert(bits14_.raw != nullptr);
+    jassert(bits14_.raw != nullptr && clock_.raw != nullptr);
 }
 
 ParamReader::Source ParamReader::find(juce::AudioProcessorValueTreeState& tree, const ParamSpec& spec) {

@@ -41,6 +41,8 @@ public:
     void readParamsInto(Params& p) const;
     // Board/Paula_Bits as it rounds now, for the ProTracker-safety report.
     bool bits14() const { return value(bits14_) == 1; }
+    // Board/Clock as it rounds now, for the rate an imported sample is converted at.
+    bool ntsc() const { return value(clock_) == 1; }
 
 private:
     struct Source {
@@ -52,6 +54,7 @@ private:
 
     std::vector<Source> sources_;  // one per parameter
     Source bits14_;
+    Source clock_;
 };
 
 }  // namespace vk77

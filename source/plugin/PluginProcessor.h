@@ -90,6 +90,8 @@ public:
     }
     // The board plays 14-bit samples (its Paula bits parameter rounds to 1).
     bool paulaBits14() const { return paramReader_.bits14(); }
+    // The board runs on the NTSC clock (its Clock parameter rounds to 1).
+    bool clockNtsc() const { return paramReader_.ntsc(); }
     int songGeneration() const { return songGeneration_.load(); }
     double hostPpq() const { return hostPpq_.load(std::memory_order_relaxed); }
     // The deltas of the steps the timer committed (recorded notes, an import

@@ -187,6 +187,81 @@ TEST(LiveRecording, RecVelWritesTheVolumeAsCxxWhenItDiffersAndTheCellHasNoEffect
     }
 }
 
+// Slot 3: 80,000 bytes at volume 40 cut at 0, 2,400 and 70,000; its last
+// slice starts beyond 9xx's reach.
+void putSlicedSlot(Module& song) {
+    std::vector<int8_t> bytes(80000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = int8_t(i * 7 / 3);
+    test::putSample(song, 2, bytes);
+    song.samples[2].volume = 40;
+    SliceSet& set = song.slices[2];
+    set.markCount = set.startCount = 3;
+    set.marks = set.starts = {0, 2400, 70000};
+}
+
+RecordedNote sliceNote(int start) {
+    RecordedNote n = played(428, 3, 40);
+    n.sliceNote = true;
+    n.start = start;
+    n.sliceSlot = 2;
+    n.cmd = 9;
+    n.param = uint8_t(std::min(start / 256, 255));
+    return n;
+}
+
+// The slice goes into the first free slot (slot 2), which later notes of the
+// same slice reuse, and the note drops its 9xx and keeps its exact tick. The
+// new slot's volume is the slice's: recVel adds no Cxx for a note played at it.
+TEST(LiveRecording, ASliceBeyond9xxReachIsSplitIntoASlotOfItsOwn) {
+    RecordRig r;
+    r.doc.cursor.recTick = true;
+    r.doc.cursor.recVel = true;
+    putSlicedSlot(r.doc.song);
+    r.engine.song = r.doc.song;
+
+    RecordedNote onRow = sliceNote(70000);
+    onRow.delay = kNoDelay;
+    r.write(onRow);
+    EXPECT_EQ(r.cell(10), note(428, 2));
+    const SampleHdr& split = r.doc.song.samples[1];
+    ASSERT_EQ(split.length, 10002);
+    EXPECT_EQ(split.volume, 40);
+    const auto source = r.doc.song.chip.begin() + slotAddress(2) + 70000;
+    EXPECT_TRUE(std::equal(source, source + 10000, r.doc.song.chip.begin() + slotAddress(1) + 2));
+
+    r.write(sliceNote(70000));
+    EXPECT_EQ(r.cell(9), note(428, 2, 0xE, 0xD3));
+    EXPECT_EQ(r.doc.song.samples[3].length, 0);
+    EXPECT_EQ(r.doc.history.undoSteps().size(), 2u);
+    EXPECT_EQ(songDiff(r.engine.song, r.doc.song, true), "");
+
+    RecordedNote unknown = sliceNote(66000);  // no slice starts there
+    unknown.row = 30;
+    r.write(unknown);
+    for (int slot = 1; slot < kSlots; ++slot)  // no copy of the slice left, and no free slot
+        if (slot != 2) r.doc.song.samples[size_t(slot)].length = 2;
+    RecordedNote noRoom = sliceNote(70000);
+    noRoom.row = 40;
+    r.write(noRoom);
+    EXPECT_EQ(r.cell(30), Note{});
+    EXPECT_EQ(r.cell(40), Note{});
+    EXPECT_EQ(r.doc.history.undoSteps().size(), 2u);
+}
+
+// A split and its note are one step: undoing it restores the song byte for byte.
+TEST(LiveRecording, UndoingASplitNoteRestoresTheSong) {
+    RecordRig r;
+    putSlicedSlot(r.doc.song);
+    r.engine.song = r.doc.song;
+    const Module before = r.doc.song;
+    r.write(sliceNote(70000));
+    ASSERT_NE(songDiff(r.doc.song, before), "");
+    r.doc.undo(nullptr);
+    EXPECT_EQ(songDiff(r.doc.song, before), "");
+    r.engine.pump(r.doc);
+    EXPECT_EQ(songDiff(r.engine.song, before, true), "");
+}
+
 // A gate's cut is recorded for both places the note might have gone to; only
 // the one that follows the note is written, and only into an empty cell.
 TEST(LiveRecording, ACutFollowsItsNoteToTheRowOrTheTick) {

@@ -410,6 +410,34 @@ TEST(Engine, StartBarTwoLeavesTheFirstBarSilentAndStartsOnTheBar) {
     EXPECT_EQ(largestDifference(fromBarOne.right, fromBarTwo.right, 0, bar), 0.0f);
 }
 
+// A host that says only whether it plays: the engine's own clock stands
+// still while the host is stopped, so the song starts from its beginning and
+// resumes where it stopped, however long the host waited.
+TEST(Engine, WithoutAHostPositionTheSongResumesWhereTheHostStopped) {
+    constexpr int kBlock = 512;
+    EngineRig straight(kBlock);
+    straight.engine->setSong(test::busySong());
+    const Stereo reference = straight.host(0.0, kBpm, 40 * kBlock);
+
+    EngineRig rig(kBlock);
+    rig.engine->setSong(test::busySong());
+    const auto blocks = [&rig](int count, bool playing) {
+        Stereo out;
+        for (int i = 0; i < count; ++i) rig.call(Transport{false, playing, kBpm, 0.0}, kBlock, &out);
+        return out;
+    };
+    blocks(10, false);
+    const Stereo first = blocks(20, true);
+    blocks(7, false);
+    const Stereo second = blocks(20, true);
+
+    EXPECT_EQ(largestDifference(first.left, reference.left, 0), 0.0f);
+    EXPECT_EQ(largestDifference(first.right, reference.right, 0), 0.0f);
+    const size_t landed = kBlepTaps;
+    EXPECT_EQ(largestDifference(second.left, reference.left, landed, 20 * kBlock), 0.0f);
+    EXPECT_EQ(largestDifference(second.right, reference.right, landed, 20 * kBlock), 0.0f);
+}
+
 TEST(Engine, FreeRunningFollowsTheSongsTempoAtAnyHostTempo) {
     struct Case {
         int songBpm;

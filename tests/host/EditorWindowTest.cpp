@@ -93,17 +93,22 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// The pattern rows as the screen showed them, as raw RGB bytes: the page is
-// 640 x 256 page pixels, drawn at the window's size, with the rows from
-// page line 96 to 224.
-std::string patternPixels(const std::string& shot, const std::string& hostOutput) {
+// A rectangle of the page as the screen showed it, as raw RGB bytes: the page
+// is 640 x 256 page pixels, drawn at the window's size.
+std::string pagePixels(const std::string& shot, const std::string& hostOutput, int pageX, int pageY,
+                       int pageW, int pageH) {
     int x = 0, y = 0, w = 0, h = 0;
     for (const std::string& line : linesOf(hostOutput))
         if (std::sscanf(line.c_str(), "window at %d,%d size %dx%d", &x, &y, &w, &h) == 4) break;
     if (w == 0) return {};
-    const std::string crop = std::to_string(w) + "x" + std::to_string(128 * h / 256) + "+" +
-                             std::to_string(x) + "+" + std::to_string(y + 96 * h / 256);
+    const std::string crop = std::to_string(pageW * w / 640) + "x" + std::to_string(pageH * h / 256) + "+" +
+                             std::to_string(x + pageX * w / 640) + "+" + std::to_string(y + pageY * h / 256);
     return runCommand("convert '" + shot + "' -crop " + crop + " +repage -depth 8 rgb:-").output;
+}
+
+// The pattern rows, from page line 96 to 224.
+std::string patternPixels(const std::string& shot, const std::string& hostOutput) {
+    return pagePixels(shot, hostOutput, 0, 96, 640, 128);
 }
 
 std::string windowPoint(int pageX, int pageY) {
@@ -155,6 +160,103 @@ TEST(EditorWindow, AnEightChannelModLoadsThroughThePickerOverlay) {
     const std::string drawn = patternPixels(picked, a.output), expected = patternPixels(restored, b.output);
     ASSERT_EQ(drawn.size(), 1280u * 512u * 3u);
     EXPECT_TRUE(drawn == expected) << "the pattern rows differ; see " << picked << " and " << restored;
+}
+
+// The user opens the Sample screen and presses LOAD FILE; the desktop's file
+// dialog (a stand-in zenity) answers with a second of a 2 kHz tone that sox
+// made (each column of the overview holds whole cycles of it).
+// The file becomes slot 1's sample, the page asks for its peaks and draws
+// them: a column of the waveform spans the tone's height, where an empty
+// slot's shows at most the centre line.
+TEST(EditorWindow, AnImportedSampleIsDrawnOnTheSampleScreen) {
+    const std::string wav = tempPath("import tone.wav"), shot = tempPath("import.png");
+    const std::string song = tempPath("import-song.bin"), bin = tempPath("import-bin");
+    ASSERT_EQ(runCommand("sox -n -r 44100 -b 16 '" + wav + "' synth 1 sine 2000 vol 0.5").exitCode, 0)
+        << "sox comes with scripts/setup.sh";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\n[ \"$1\" = --version ] && { echo 4.0.1; exit 0; }\necho '"
+                                   << wav << "'\n";
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    std::filesystem::remove(shot);
+
+    const auto r = runHostWithDisplay("--editor '" + bundlePath() + "'" + windowPoint(420, 30) /* SAMPLES */ +
+                                          windowPoint(595, 46) /* LOAD FILE */ + " --screenshot '" + shot +
+                                          "' --song-out '" + song + "'",
+                                      "PATH='" + bin + "':\"$PATH\" KDE_FULL_SESSION=");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("[FILE] imported import tone.wav into slot 1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[FILE] requestPeaks"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[UI JS ERROR]"), std::string::npos) << r.output;
+    std::ifstream in(song, std::ios::binary);
+    const std::string blob((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(blob.size(), 50u);
+    EXPECT_EQ(blob.substr(20, 11), "import tone");  // slot 1's name in the MOD image
+
+    // Page column 500 inside the waveform's frame (lines 59 to 141): the
+    // pixels that differ from the frame's field at its top.
+    const std::string column = pagePixels(shot, r.output, 500, 59, 1, 82);
+    ASSERT_FALSE(column.empty()) << r.output;
+    const size_t stride = column.size() / 82;
+    int drawn = 0;
+    for (size_t line = 0; line < 82; ++line)
+        if (column.compare(line * stride, 3, column, 0, 3) != 0) ++drawn;
+    EXPECT_GE(drawn, 30) << "no waveform drawn; see " << shot;
+}
+
+std::string cellsOf(const std::string& blob, int row0, int rows, int tracks) {
+    std::string cells;
+    for (int row = row0; row < row0 + rows; ++row)
+        cells += blob.substr(1084 + size_t(row) * 16, size_t(tracks) * 4);
+    return cells;
+}
+
+// Two plug-ins on one display, as two hosts (or two tracks of one) would
+// have them: the first copies rows 0..2 of tracks 1 and 2 and keeps its
+// window open, and so its copy on offer on the X clipboard, until the second
+// has pasted at its row 4.
+TEST(EditorWindow, ABlockCopiedInOneInstancePastesIntoAnother) {
+    ModImage source;
+    std::memcpy(source.bytes.data(), "source", 6);
+    source.slot(0, 2);
+    source.cell(0, 0, 0, 0x00, 0xD6, 0x10, 0x00);  // C-3 01 000
+    source.cell(0, 0, 1, 0x00, 0x8F, 0x1C, 0x20);  // G-3 01 C20
+    source.cell(0, 1, 1, 0x00, 0xBE, 0x1A, 0x04);  // D-3 01 A04
+    source.cell(0, 2, 0, 0x00, 0x00, 0x0F, 0x03);  // --- 00 F03
+    source.cell(0, 3, 0, 0x00, 0xAA, 0x10, 0x00);  // below the block
+    source.append({0, 40, 80, 40});
+    ModImage target;
+    std::memcpy(target.bytes.data(), "target", 6);
+    target.slot(0, 2);
+    target.append({0, 40, 80, 40});
+    const std::string sourceFile = tempPath("clip-source.mod"), targetFile = tempPath("clip-target.mod");
+    const std::string pasted = tempPath("clip-pasted.bin"), done = tempPath("clip-done");
+    const std::string script = tempPath("clip-two-hosts.sh"), firstOut = tempPath("clip-first.txt");
+    writeFile(sourceFile, source.bytes);
+    writeFile(targetFile, target.bytes);
+    std::filesystem::remove(pasted);
+    std::filesystem::remove(done);
+    std::filesystem::remove(firstOut);
+    const std::string host = "'" + std::string(VK77_HOST_BINARY) + "' --editor '" + bundlePath() + "'";
+    std::ofstream(script) << host << " --song '" << sourceFile
+                          << "' --key shift+Down --key shift+Down --key shift+Right --key ctrl+c --hold '"
+                          << done << "' > '" << firstOut << "' 2>&1 &\n"
+                          << "first=$!\n"
+                          << "while ! grep -q 'input sent' '" << firstOut
+                          << "' && kill -0 $first 2>/dev/null; do sleep 0.2; done\n"
+                          << host << " --song '" << targetFile
+                          << "' --key Down --key Down --key Down --key Down --key ctrl+v --song-out '"
+                          << pasted << "'\nsecond=$?\ntouch '" << done
+                          << "'\nwait $first || exit 1\nexit $second\n";
+    const auto r = runCommand("xvfb-run -a -s '-screen 0 1600x1200x24' sh '" + script + "'");
+    std::ifstream firstLog(firstOut);
+    const std::string first((std::istreambuf_iterator<char>(firstLog)), {});
+    ASSERT_EQ(r.exitCode, 0) << r.output << "\nfirst host:\n" << first;
+    std::ifstream in(pasted, std::ios::binary);
+    const std::string blob((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(blob.size(), 1084u + 1024u) << r.output;
+    const std::string copied(source.bytes.begin(), source.bytes.end());
+    EXPECT_EQ(cellsOf(blob, 4, 3, 2), cellsOf(copied, 0, 3, 2)) << r.output;
+    EXPECT_EQ(cellsOf(blob, 0, 4, 4) + cellsOf(blob, 7, 57, 4), std::string(61 * 16, '\0'));
 }
 
 }  // namespace

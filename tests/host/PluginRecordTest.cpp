@@ -153,6 +153,25 @@ TEST(PluginRecord, SliceKeysAreRecordedWithTheirStartsAndGates) {
     }
 }
 
+// A slice starting 70,000 bytes in is beyond 9xx's reach: it is recorded
+// from a slot of its own, the first free one (slot 3), on its exact tick.
+TEST(PluginRecord, ASliceKeyBeyond9xxReachIsRecordedFromASlotOfItsOwn) {
+    Module song = recordSong();
+    SampleHdr& h = song.samples[1];
+    h.length = h.loopLength = 80000;
+    for (int i = 0; i < h.length; ++i) song.chip[slotAddress(1) + uint32_t(i)] = int8_t(i % 50);
+    SliceSet& set = song.slices[1];
+    set.markCount = set.startCount = 2;
+    set.marks = set.starts = {0, 70000};
+    song.sliceKeys = 1;
+    const std::string keys = writeKeys("record-beyond.txt", {{{2 * kRow + 2 * kTick + 600, 1, 49}}});
+    const Module saved = recorded(song, keys, "--record --rec-tick");
+    EXPECT_EQ(cell(saved, 0, 2, 0), note(428, 3, 0xE, 0xD3));
+    EXPECT_EQ(saved.samples[2].length, 10002);
+    EXPECT_EQ(saved.chip[slotAddress(2) + 2], int8_t(70000 % 50));
+    EXPECT_EQ(saved.slices[1].startCount, 2);
+}
+
 // At speed 1 a pattern lasts 64 ticks, 61,440 samples; a key on the pattern
 // channel queues pattern 1 while pattern 0 plays.
 TEST(PluginRecord, InPatternSyncThePatternsPlayedAreAppendedToTheOrderList) {

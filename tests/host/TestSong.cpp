@@ -63,6 +63,24 @@ Module loopedSong() {
     return song;
 }
 
+Module richSong() {
+    Module song = loopedSong();
+    song.patterns[size_t(cellIndex(97, 10, 2))] = Note{428, 2, 0xC, 0x30};
+    for (int i = 0; i < song.samples[2].length; ++i)
+        song.chipLo[slotAddress(2) + uint32_t(i)] = int8_t(i % 63 - 31);
+    song.synths[5].active = true;
+    song.synths[5].plistLength = 2;
+    song.synths[5].plist[1].note = 12;
+    song.synths[5].clock = 2;
+    song.slices[2].markCount = 2;
+    song.slices[2].marks[0] = 0;
+    song.slices[2].marks[1] = 1024;
+    song.slices[2].startCount = 2;
+    song.slices[2].starts[1] = 1024;
+    song.sliceKeys = 2;
+    return song;
+}
+
 std::string writeSongFile(const Module& song, const std::string& path, bool asBlob) {
     const auto bytes = asBlob ? songBlob(song) : saveMod(song);
     std::ofstream(path, std::ios::binary)

@@ -9,6 +9,9 @@
 namespace vk77::test {
 
 Module loopedSong();
+// loopedSong and everything its MOD image cannot hold: a pattern the order list
+// misses, a 14-bit low plane, a synth instrument and slice markers.
+Module richSong();
 // Writes `song` as a MOD file (or, with chunks, as a song blob) and returns `path`.
 std::string writeSongFile(const Module& song, const std::string& path, bool asBlob = false);
 

@@ -81,6 +81,11 @@ test('edits send the whole instrument and build on the copy sent until the host 
   assert.deepEqual(next.ins.env, [7, 64, 20, 48, 1, 30, 0]);
   await p.answer(p.doc);
   assert.deepEqual([await field(p, 'aV'), await field(p, 'sF'), await p.eval(() => S.syn.n)], ['40', '01', 0]);
+  // A snapshot, too, says what the host holds: the copy waiting for an answer goes.
+  await typeInto(p, 88, 101, ['2', 'Enter']);
+  assert.equal(await field(p, 'sF'), '02');
+  await p.call('setSong', p.doc.snapshot());
+  assert.deepEqual([await field(p, 'sF'), await p.eval(() => S.syn.n)], ['01', 0]);
   assert.deepEqual(p.errors, []);
   await p.close();
 });

@@ -48,6 +48,9 @@ const NOTE = '#scrSample [style^="left:24px;top:93px"]';
 // The scroller's messages, the running one first, as text:colour.
 const pending = p => p.eval(() => [...(S.msg ? [S.msg.segs] : []), ...S.msgQ].map(m => m.map(s => s.t + ':' + s.c).join('')));
 const prefs = async p => (await p.events('uiPref')).map(e => [e.payload.key, e.payload.value]);
+// By hand: the playhead is the engine's meters, sent by the editor's timer,
+// never by the document; written in full as the timer writes it.
+const playhead = more => ({ playing: false, pos: 0, pattern: 0, row: 0, tick: 0, speed: 6, patternSync: false, selected: 0, queued: -1, slice: -1, sliceHits: 0, bpm: 125, lpb: 4, ...more });
 
 test('peaks are asked for on opening, after a snapshot and on another slot, and taken only for the current slot', async () => {
   const doc = new F.Doc({ song: F.modFile([{ name: 'LONG', length: 100000, volume: 64 }, null, { name: 'SHORT', length: 2000, volume: 64 }]) });
@@ -387,7 +390,7 @@ test('the slicer\'s buttons and fields send their ops', async () => {
   assert.equal(await p.eval(() => document.querySelector('[data-num="slices"]').textContent), '02');
   // Rows: a drag starts from none at 0; WRITE TO PATTERN takes the cursor, the playhead's tempo and the rows.
   await p.clear();
-  await p.call('setPlayhead', { bpm: 140.5, lpb: 8 });
+  await p.call('setPlayhead', playhead({ bpm: 140.5, lpb: 8 }));
   await p.eval(() => sendCursor({ pattern: 3, row: 16, track: 2 }));
   await p.drag(467, 184, [[0, -4]]);
   await p.release();
@@ -506,9 +509,6 @@ test('what deltas tell the screen: the aligned mark, the FIT offer, the peaks re
 test('slice keys: Left and Right pick, the strip follows, a live hit lights a key; Up and Down pick slots', async () => {
   const p = await screen({ samples: [{ name: 'BREAK', length: 30720, volume: 64 }, AMEN], ops: [slice('equal', { count: 30 })] });
   assert.deepEqual((await view(p, 1)).slices.starts, Array.from({ length: 30 }, (_, i) => 1024 * i));
-  // By hand: the playhead is the engine's meters, sent by the editor's timer,
-  // never by the document; written here in full as the timer writes it.
-  const playhead = more => ({ playing: false, pos: 0, pattern: 0, row: 0, tick: 0, speed: 6, patternSync: false, selected: 0, queued: -1, slice: -1, sliceHits: 0, bpm: 125, lpb: 4, ...more });
   const keys = () => p.eval(() => [...document.querySelectorAll('[data-key]')].map(k => k.textContent + (k.classList.contains('hi') ? '*' : k.classList.contains('lit') ? '+' : '')));
   assert.deepEqual((await keys()).slice(0, 2), ['C-1 01+', 'C#1 02']);
   for (let i = 0; i < 20; i++) await p.press('ArrowRight');
@@ -538,6 +538,28 @@ test('slice keys: Left and Right pick, the strip follows, a live hit lights a ke
     { type: 'cursor', sample: 2 }, { type: 'cursor', sample: 3 },
   ]);
   assert.equal(await p.eval(() => S.sliceSel), 0);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test('a synth slot: INSTR lit, no sample edits or loop tabs, and slicing refused by the host', async () => {
+  const p = await screen({ ops: [{ type: 'synth', slot: 1, action: 'new' }] });
+  const got = await p.eval(() => { const v = sampleVals(); return [v.instrLit, v.E.data, v.lp.start.d, v.lp.end.d, v.rangeText.t]; });
+  assert.deepEqual(got, ['lit', 'dim', 'none', 'none', '']);
+  assert.deepEqual(await text(p, '#scrSample [data-name="sample"] span'), ['01 AMEN', '', 'SY']);
+  // AUTO-SLICE goes out; the host refuses it with the document's own message.
+  await p.click(370, 165);
+  const [auto] = await p.ops();
+  assert.deepEqual(auto, slice('auto', { sens: 3 }));
+  const { error } = JSON.parse(p.doc.replay([auto]).at(-1));
+  await p.call('songError', JSON.stringify(error));
+  assert.deepEqual(await pending(p), ['A SYNTH SLOT HAS NO SAMPLE TO SLICE:hot']);
+  // SENS does not slice a synth slot again.
+  await p.clear();
+  await p.click(548, 165);
+  assert.deepEqual([await p.ops(), await prefs(p)], [[], [['sens', 4]]]);
+  await p.click(547, 12); // INSTR ►
+  assert.equal(await p.eval(() => S.screen), 'instr');
   assert.deepEqual(p.errors, []);
   await p.close();
 });

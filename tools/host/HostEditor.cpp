@@ -8,6 +8,8 @@
 namespace vk77host {
 namespace {
 
+constexpr int kHoldLimitMs = 120000;
+
 // The window writes its handshake to its trace log; the host watches the log
 // instead of reaching into the plug-in. The log is shared by every instance,
 // so the host follows the lines of the window it has just made: the one
@@ -173,7 +175,14 @@ std::string openWindow(juce::AudioPluginInstance& p, const HostOptions& o, bool 
         std::cout << frames.summary() << "\n";
         if (first) {
             error = sendInput(*editor, o);
+            // Said at once, so that a script can start another host once this one's input is in.
+            if (!o.editorInput.empty()) std::cout << "input sent" << std::endl;
             settle(o.editorSettleMs);
+            if (!o.holdUntil.empty()) {
+                const juce::File until(o.holdUntil);
+                if (!pumpUntil([&] { return until.exists(); }, kHoldLimitMs))
+                    error = "--hold: " + o.holdUntil + " did not appear";
+            }
             if (error.empty() && !o.screenshot.empty())
                 error = runCommand({"import", "-window", "root", o.screenshot.c_str()});
         }

@@ -1,5 +1,6 @@
 #include "HostOptions.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,11 @@ const char* const kHostUsage =
     "                 [--all-buses] [--pcm16] [--bypass FROM_SECONDS TO_SECONDS]\n"
     "                 [--prepare-block B] [--no-position]\n"
     "       vk77-host --editor BUNDLE [--screenshot PNG] [--type TEXT | --key NAME | --click X,Y]...\n"
-    "                 [--opens N]\n"
+    "                 [--opens N] [--hold FILE]\n"
     "                 (needs a display)\n"
     "                 NAME: Up Down Left Right Home End Page_Up Page_Down Insert Delete BackSpace\n"
-    "                 Return Tab Escape space F1..F12, after ctrl+ shift+ alt+ as wanted\n"
+    "                 Return Tab Escape space F1..F12, after ctrl+ shift+ alt+ as wanted;\n"
+    "                 a letter or digit after one of them (ctrl+c)\n"
     "       each with [--state-in FILE] [--plugin-state FILE] [--song FILE]\n"
     "                 [--state-out FILE] [--song-out FILE]\n"
     "                 [--record] [--edit] [--rec-tick] [--rec-vel]  (live recording armed for the run)\n";
@@ -65,6 +67,9 @@ std::string checkKeyName(const std::string& name) {
     for (const char* k : kKeyNames)
         if (key == k) return {};
     if (isFunctionKey(key)) return {};
+    // ctrl+c: a letter or digit, for the shortcuts that typing cannot give.
+    if (key.size() < name.size() && key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
+        return {};
     return "--key does not know '" + name + "' (see the usage for the key names)";
 }
 
@@ -164,7 +169,9 @@ std::string parseHostOptions(const std::vector<std::string>& args, HostOptions& 
         else if (a == "--opens") {
             err = number(a, v);
             o.editorOpens = int(v);
-        } else if (a == "--screenshot")
+        } else if (a == "--hold")
+            err = next(a, o.holdUntil);
+        else if (a == "--screenshot")
             err = next(a, o.screenshot);
         else if (a == "--type") {
             err = next(a, text);

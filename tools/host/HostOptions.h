@@ -53,6 +53,7 @@ struct HostOptions {
     int editorOpens = 1;                   // windows opened one after the other in this process
     int editorTimeoutMs = 20000;
     int editorSettleMs = 2000;  // for the page to draw and answer what was typed
+    std::string holdUntil;      // the window stays open after the input until this file exists
 };
 
 // Empty when `name` is a key --key accepts, else the message.
