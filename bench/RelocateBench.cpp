@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -87,14 +88,15 @@ void EngineRelocateIn128Positions(benchmark::State& state) {
 }
 BENCHMARK(EngineRelocateIn128Positions)->Arg(1)->Arg(64)->Arg(126);
 
-// The same jumps with an edit before each: an edit drops every snapshot, so
-// the next relocation replays the song from its start. The edit writes a cell
-// as it is, so only the snapshots change.
-void EngineRelocateIn128PositionsAfterAnEdit(benchmark::State& state) {
-    const vk77::Module song = longSong();
+// The jumps of the bench above in `song`, with an edit before each of a cell
+// of the pattern at position `edited`. The edit writes the cell as it is, so
+// only the snapshots change.
+void relocateAfterEdits(benchmark::State& state, const vk77::Module& song, int edited) {
     Host host(song, 16);
     const double at = lastRowOf(state.range(0));
-    const vk77::Command edit = vk77::CellEdit{0, 0, 0, song.patterns[size_t(vk77::cellIndex(0, 0, 0))]};
+    const int pattern = song.orders[size_t(edited)];
+    const vk77::Command edit =
+        vk77::CellEdit{pattern, 0, 0, song.patterns[size_t(vk77::cellIndex(pattern, 0, 0))]};
     host.playAt(at + kBeatsPerPosition);
     int i = 0;
     for (auto _ : state) {
@@ -104,6 +106,39 @@ void EngineRelocateIn128PositionsAfterAnEdit(benchmark::State& state) {
     }
     reportBudget(state);
 }
+
+// The edit is of the pattern the song opens with: it drops every snapshot, so
+// the next relocation replays the song from its start.
+void EngineRelocateIn128PositionsAfterAnEdit(benchmark::State& state) {
+    relocateAfterEdits(state, longSong(), 0);
+}
 BENCHMARK(EngineRelocateIn128PositionsAfterAnEdit)->Arg(1)->Arg(64)->Arg(126)->Unit(benchmark::kMicrosecond);
+
+// The long song with a pattern of its own at each of positions 32..127 (a
+// copy of the pattern the long song has there), as songs that do not repeat
+// themselves are written.
+vk77::Module songOfOwnPatterns() {
+    vk77::Module song = longSong();
+    constexpr int kFirstOwn = 32;
+    song.numPatterns = vk77::kMaxPatterns;
+    for (int p = kFirstOwn; p < vk77::kMaxOrders; ++p) {
+        const int own = p - kFirstOwn + 4;
+        std::copy_n(song.patterns.begin() + song.orders[size_t(p)] * vk77::kCellsPerPattern,
+                    vk77::kCellsPerPattern, song.patterns.begin() + own * vk77::kCellsPerPattern);
+        song.orders[size_t(p)] = uint8_t(own);
+    }
+    return song;
+}
+
+// The edit is of the pattern the host jumps from, which first plays there:
+// the user edits what the host loops over, late in the song.
+void EngineRelocateIn128PositionsAfterAnEditThere(benchmark::State& state) {
+    relocateAfterEdits(state, songOfOwnPatterns(), int(state.range(0)));
+}
+BENCHMARK(EngineRelocateIn128PositionsAfterAnEditThere)
+    ->Arg(1)
+    ->Arg(64)
+    ->Arg(126)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

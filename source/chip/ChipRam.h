@@ -32,6 +32,9 @@ struct ChipRam {
     void invert(uint32_t address);
     // How many of the journal's inversions the bytes now carry.
     size_t inversions() const { return carried_; }
+    // The bytes carry inversions the full journal has no room for, so no
+    // count of them says what the bytes are.
+    bool journalLost() const { return lost_; }
     // The bytes as the song has them after the journal's first `count`
     // inversions: only the bytes the invert loop changed are touched, unless
     // more changed than the journal holds. The journal itself stays, so that

@@ -21,8 +21,20 @@ Checkpoints::Checkpoints() {
 
 void Checkpoints::clear() {
     snapshots_.clear();
+    reached_.reset();
     recording_ = false;
     stride_ = 1;
+}
+
+void Checkpoints::cellEdited(int pattern, const Replayer& playing, int64_t tick) {
+    if (pattern < 0 || pattern >= kMaxPatterns) return;  // such an edit changes nothing
+    const auto p = size_t(pattern);
+    if (reached_.test(p)) {
+        std::erase_if(snapshots_, [p](const Snapshot& s) { return s.replayer.reached.test(p); });
+        reached_.reset();
+        for (const Snapshot& s : snapshots_) reached_ |= s.replayer.reached;
+    }
+    if (playing.reached.test(p)) leave(tick);
 }
 
 const Checkpoints::Snapshot* Checkpoints::follow(const Timeline& timeline, int64_t tick) {
@@ -48,16 +60,23 @@ void Checkpoints::leave(int64_t tick) {
     while (!snapshots_.empty() && snapshots_.back().tick > tick) snapshots_.pop_back();
 }
 
+void Checkpoints::restartJournal() {
+    recording_ = false;
+    std::erase_if(snapshots_, [](const Snapshot& s) { return s.inversions > 0; });
+}
+
 void Checkpoints::positionStart(int64_t tick, const Replayer& replayer, const Paula& paula,
                                 const ChipRam& chip, const SynthTracks& synth) {
     if (!recording_) return;
     ++ordinal_;
+    if (chip.journalLost()) return;
     if (ordinal_ % stride_ != 0 || (!snapshots_.empty() && tick <= snapshots_.back().tick)) return;
     if (snapshots_.size() == size_t(kCheckpoints)) {
         thin();
         if (ordinal_ % stride_ != 0) return;
     }
     snapshots_.push_back(Snapshot{tick, ordinal_, chip.inversions(), replayer, paula.voices, synth.state()});
+    reached_ |= replayer.reached;
 }
 
 // A timeline longer than the store keeps every other snapshot, and takes half as many from then on.

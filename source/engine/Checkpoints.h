@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -48,9 +49,15 @@ public:
 
     Checkpoints();
 
-    // An edit, a new song: every snapshot is dropped, and the playback under
+    // Any other edit, a new song: every snapshot is dropped, and the playback under
     // way no longer follows the timeline.
     void clear();
+    // A cell of `pattern` changed. Only the snapshots of replays that had
+    // reached the pattern go: no tick before them read it, nor an inversion
+    // of the chip's journal up to them. Playback that has reached it
+    // (`playing`, before tick `tick`) plays the cells as they were, and
+    // leaves no more snapshots.
+    void cellEdited(int pattern, const Replayer& playing, int64_t tick);
     // A relocation on `timeline` (snapshots of another are dropped) that
     // starts recording; the latest snapshot at or before `tick`, or null.
     const Snapshot* follow(const Timeline& timeline, int64_t tick);
@@ -58,9 +65,15 @@ public:
     // tempo): no more snapshots until the next relocation, and those past
     // `tick` go, since the chip's journal will not follow them.
     void leave(int64_t tick);
+    // Playback starts over off the timeline (the panel, free running): the
+    // chip's journal is written again from its start, so only snapshots
+    // from before the first inversion stay, and none are taken until the
+    // next relocation.
+    void restartJournal();
     bool recording() const { return recording_; }
 
-    // Before tick `tick`, which starts a position: a snapshot, when one is due.
+    // Before tick `tick`, which starts a position: a snapshot, when one is due
+    // and the chip's journal still says what its bytes carry.
     void positionStart(int64_t tick, const Replayer& replayer, const Paula& paula, const ChipRam& chip,
                        const SynthTracks& synth);
 
@@ -68,6 +81,9 @@ private:
     void thin();
 
     std::vector<Snapshot> snapshots_;  // in tick order, reserved at construction
+    // Every pattern a snapshot has reached, or more: a paste of thousands of
+    // cells elsewhere costs no look at the snapshots.
+    std::bitset<kMaxPatterns> reached_;
     Timeline timeline_;
     bool recording_ = false;
     int64_t ordinal_ = 0;  // position starts since the timeline's start

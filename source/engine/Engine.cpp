@@ -29,7 +29,12 @@
 // A snapshot serves only relocations whose ticks fall the same way (tempo,
 // ticks per beat, the grid's sub-sample phase) from the same reset; playback
 // stops leaving snapshots once anything but the song has moved it (a live
-// note, a launch, a new tempo, a board change), and an edit drops them all.
+// note, a launch, a new tempo, a board change). An edit drops them all, save
+// a cell edit: it drops only those taken after the song first reached the
+// cell's pattern, and playback that has reached it leaves no more. Playing
+// from elsewhere (the panel, free running) writes the chip's journal anew, so
+// only the snapshots from before the song's first inversion stay; none is
+// taken once the journal is full.
 //
 // What a tick did beyond the voices' registers (triggers, cuts, pattern
 // starts) the replayer hands over as a list once the tick is done; the engine
@@ -134,7 +139,11 @@ void Engine::processBlock(const Transport& transport, int count, float* const* o
 
 void Engine::apply(const Command& c) {
     applyCommand(song_, c);
-    if (!isLiveRequest(c.kind())) checkpoints_.clear();
+    if (const auto* cell = c.get<CellEdit>()) {
+        checkpoints_.cellEdited(cell->pattern, replayer_, clock_.grid().next);
+    } else if (!isLiveRequest(c.kind())) {
+        checkpoints_.clear();
+    }
     if (const auto* data = c.get<SampleDataEdit>()) {
         chip_.loadRegion(song_, data->slot);
     } else if (const auto* cursor = c.get<CursorRequest>()) {
@@ -233,6 +242,7 @@ void Engine::relocate(double beat, double samplesPerBeat, int ticksPerBeat, bool
 void Engine::startPanel(double samplesPerBeat, int ticksPerBeat) {
     const bool patternMode = panel_.mode == kPanelPlayPattern;
     midiOut_.allNotesOff(now_);
+    checkpoints_.restartJournal();
     resetSong(panel_.pos, panel_.row, patternMode, patternMode ? panel_.pattern : 255);
     paula_.land();
     clock_.startPanel(sampleClock_, samplesPerBeat, ticksPerBeat, patternMode);
@@ -241,6 +251,7 @@ void Engine::startPanel(double samplesPerBeat, int ticksPerBeat) {
 void Engine::startFree(bool fromPanel) {
     const bool patternMode = fromPanel && panel_.mode == kPanelPlayPattern;
     midiOut_.allNotesOff(now_);
+    checkpoints_.restartJournal();
     resetSong(fromPanel ? panel_.pos : 0, fromPanel ? panel_.row : 0, patternMode,
               patternMode ? panel_.pattern : 255);
     paula_.land();

@@ -82,6 +82,8 @@ void Replayer::reset(int position, int startRow, bool inPatternMode, int startPa
     pos = int16_t((position < 0 || position >= song->songLength) ? 0 : position);
     row = int8_t((startRow < 0 || startRow >= kRows) ? 0 : startRow);
     pattern = int8_t((startPattern < 0 || startPattern >= kMaxPatterns) ? patternAt(pos) : startPattern);
+    reached.reset();
+    reached.set(size_t(pattern));
     shownPos = pos;
     shownPattern = pattern;
     shownRow = row;
@@ -134,6 +136,7 @@ void Replayer::tickReplayer() {
             pos = int16_t((pos + 1) & 0x7F);
             if (pos >= song->songLength) pos = 0;
             pattern = int8_t(patternAt(pos));
+            reached.set(size_t(pattern));
         }
     }
     synth->synthTickEnd(*this);
@@ -621,8 +624,10 @@ void Replayer::jam(int track, int period, int slot, int volume, int32_t offset, 
     if (isSynth(ch)) synth->liveNote(*this, track);
 }
 
+// The queued pattern counts as reached at once: synth voices look at its first row before it starts.
 void Replayer::queuePattern(int p) {
     pendingPattern = int8_t(p);
+    if (p >= 0 && p < kMaxPatterns) reached.set(size_t(p));
     ++liveChanges_;
 }
 

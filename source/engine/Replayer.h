@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <variant>
 
@@ -135,6 +136,9 @@ struct Replayer {
     std::array<uint8_t, kTracks> slotKind{};  // 1: synth instrument
     std::array<uint8_t, kTracks> synthSlot{};
     std::array<int16_t, kTracks> synthPeriod{};
+    // Every pattern the replay has pointed at since its reset, and so may
+    // have read: what has played so far depends on no other pattern's cells.
+    std::bitset<kMaxPatterns> reached;
 
     // Points the replayer at what it drives; `hooks` null means no synth voices.
     void wire(Module* module, Paula* chipAudio, ChipRam* memory, SynthHooks* hooks = nullptr);

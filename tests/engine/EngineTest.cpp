@@ -26,6 +26,10 @@ Command commitCommand() {
     return Command{};
 }
 
+Command panelCommand(int mode, int position, int row, int pattern = 0) {
+    return TransportRequest{mode, position, row, pattern};
+}
+
 // A song whose track 0 holds one level for as long as it plays.
 Module constantSong(int value = 64) {
     test::ReplayerRig rig;
@@ -173,10 +177,12 @@ Module journeySong() {
 }
 
 // Relocations back and forth across the song, to position starts and between
-// them, after the host has played through positions and after an edit that
-// moves every later tick: each sounds as the song played from its start
+// them, after the host has played through positions and after edits that
+// move every later tick: each sounds as the song played from its start
 // (which the engine reaches from the nearest position start it has seen).
-// Position starts passed while a live note plays leave nothing to start from.
+// Position starts passed while a live note plays leave nothing to start from;
+// an edit leaves only those the edited pattern has not played before, and
+// playback that had played it leaves none until it relocates.
 TEST(Engine, RelocationsAnywhereSoundAsTheSongPlayedFromItsStart) {
     constexpr int kLpb = 16;  // four beats a position
     constexpr int64_t kHeard = 12000;
@@ -187,11 +193,8 @@ TEST(Engine, RelocationsAnywhereSoundAsTheSongPlayedFromItsStart) {
         rig.engine->setSong(song);
         return rig.host(0.0, kBpm, int64_t(lastBeat * kSamplesPerBeat) + kHeard);
     };
-    const Module song = journeySong();
-    Module edited = song;
-    edited.patterns[size_t(cellIndex(0, 1, 3))] = Note{0, 0, 0xF, 0x05};  // speed 5 from row 1 on
+    Module song = journeySong();
     const Stereo whole = straight(song, 40.0);
-    const Stereo wholeEdited = straight(edited, 40.0);
 
     EngineRig rig;
     rig.engine->params.lpb = kLpb;
@@ -203,6 +206,14 @@ TEST(Engine, RelocationsAnywhereSoundAsTheSongPlayedFromItsStart) {
         EXPECT_EQ(largestDifference(part.left, reference.left, kBlepTaps, startSample), 0.0f);
         EXPECT_EQ(largestDifference(part.right, reference.right, kBlepTaps, startSample), 0.0f);
     };
+    // Track 3 of a row takes a speed (Fxx): every later tick moves. Returns the song played straight.
+    const auto editSpeed = [&](int pattern, int row, int speed) {
+        const Note note{0, 0, 0xF, uint8_t(speed)};
+        song.patterns[size_t(cellIndex(pattern, row, 3))] = note;
+        rig.engine->commandRing().push(cellCommand(pattern, row, 3, note));
+        rig.engine->commandRing().push(commitCommand());
+        return straight(song, 40.0);
+    };
     // A live note on track 3 at beat 12.5, held past position 3's start.
     rig.play(int64_t(10.5 * kSamplesPerBeat), 0x93, 60, 100);
     rig.run(2.0, kBpm, 3 * kPosition);
@@ -211,9 +222,85 @@ TEST(Engine, RelocationsAnywhereSoundAsTheSongPlayedFromItsStart) {
     for (const double beat : {26.0, 6.25, 30.25, 9.0, 36.0, 17.75, 0.5, 30.25, 21.5})
         expectAt(whole, beat, kHeard);
 
-    rig.engine->commandRing().push(cellCommand(0, 1, 3, edited.patterns[size_t(cellIndex(0, 1, 3))]));
-    rig.engine->commandRing().push(commitCommand());
-    for (const double beat : {33.0, 17.75}) expectAt(wholeEdited, beat, kHeard);
+    // The song's first pattern: nothing is left to start from.
+    const Stereo editedFirst = editSpeed(0, 1, 5);
+    for (const double beat : {33.0, 17.75}) expectAt(editedFirst, beat, kHeard);
+
+    // Pattern 5 plays once, at position 5 (from beat 16): relocations after
+    // it, to its start and before it.
+    const Stereo editedLate = editSpeed(5, 2, 4);
+    for (const double beat : {26.0, 16.0, 11.0, 30.25}) expectAt(editedLate, beat, kHeard);
+
+    // Pattern 4 plays at positions 3 and 8 (from beat 11 and 22); the host has
+    // played its row 2 at position 3 when it changes, and plays on through
+    // later position starts, which must leave nothing to start from.
+    rig.run(10.75, kBpm, kSamplesPerBeat);
+    const Stereo editedPlayed = editSpeed(4, 2, 3);
+    rig.run(11.75, kBpm, 14 * kSamplesPerBeat);
+    for (const double beat : {24.0, 16.5, 12.0}) expectAt(editedPlayed, beat, kHeard);
+}
+
+// Between two host relocations the panel plays the song from elsewhere, on
+// the host's beat or running free, after a live note has ended the recording
+// of snapshots:
+// the invert loop's changes to chip memory come back as straight play has them.
+TEST(Engine, PlayingFromElsewhereBetweenRelocationsLeavesTheChipAsStraightPlay) {
+    constexpr int64_t kHeard = 12000;
+    constexpr double kBeat = 30.25;
+    const Module song = journeySong();
+    EngineRig straight;
+    straight.engine->params.lpb = 16;
+    straight.engine->setSong(song);
+    const Stereo whole = straight.host(0.0, kBpm, int64_t(kBeat * kSamplesPerBeat) + kHeard);
+    for (const SyncMode sync : {SyncMode::Song, SyncMode::Free}) {
+        SCOPED_TRACE(sync == SyncMode::Free ? "running free" : "on the host's beat");
+        EngineRig rig;
+        rig.engine->params.lpb = 16;
+        rig.engine->setSong(song);
+        rig.play(int64_t(33 * kSamplesPerBeat), 0x93, 60, 100);
+        rig.run(0.0, kBpm, 34 * kSamplesPerBeat);
+        rig.engine->params.sync = sync;
+        rig.engine->commandRing().push(panelCommand(kPanelPlaySong, 5, 0));
+        rig.engine->commandRing().push(commitCommand());
+        rig.run(0.0, kBpm, 6 * kSamplesPerBeat, false);
+        rig.engine->commandRing().push(panelCommand(kPanelStop, 0, 0));
+        rig.engine->commandRing().push(commitCommand());
+        rig.engine->params.sync = SyncMode::Song;
+        rig.run(0.0, kBpm, 512, false);
+        const Stereo part = rig.host(kBeat, kBpm, kHeard);
+        const auto startSample = size_t(std::llround(kBeat * kSamplesPerBeat));
+        EXPECT_EQ(largestDifference(part.left, whole.left, kBlepTaps, startSample), 0.0f);
+        EXPECT_TRUE(rig.engine->replayer().chip->chip == straight.engine->replayer().chip->chip);
+        EXPECT_TRUE(rig.engine->replayer().chip->chipLo == straight.engine->replayer().chip->chipLo);
+    }
+}
+
+// The invert loop at its fastest on every track, in a one-pattern song that
+// starts a position every beat at LPB 64: past 256 Ki inversions the chip's
+// journal is full, and a relocation must not start from a snapshot taken later.
+TEST(Engine, RelocationsPastAFullInversionJournalLeaveTheChipAsStraightPlay) {
+    constexpr int64_t kHeard = 12000;
+    constexpr double kBeat = 230.5;  // about 295 Ki inversions in
+    test::ReplayerRig song;
+    for (int t = 0; t < kTracks; ++t) {
+        song.sample(
+            t + 1, 4096, [t](int k) { return (k * (t + 3)) % 256 - 128; }, 0, 4096);
+        song.put(0, t, 428, t + 1, 0xE, 0xFF);
+    }
+    const auto load = [&song](EngineRig& rig) {
+        rig.engine->params.lpb = 64;
+        rig.engine->setSong(song.song);
+    };
+    EngineRig straight;
+    load(straight);
+    const Stereo whole = straight.host(0.0, kBpm, int64_t(kBeat * kSamplesPerBeat) + kHeard);
+    EngineRig relocated;
+    load(relocated);
+    relocated.run(0.0, kBpm, 240 * kSamplesPerBeat);
+    const Stereo part = relocated.host(kBeat, kBpm, kHeard);
+    const auto startSample = size_t(std::llround(kBeat * kSamplesPerBeat));
+    EXPECT_EQ(largestDifference(part.left, whole.left, kBlepTaps, startSample), 0.0f);
+    EXPECT_TRUE(relocated.engine->replayer().chip->chip == straight.engine->replayer().chip->chip);
 }
 
 TEST(Engine, BlockSizesDoNotMoveASample) {
@@ -456,10 +543,6 @@ TEST(Engine, BusesMixTracksByRouteMuteSoloAndPan) {
         EXPECT_FLOAT_EQ(out.left.back(), c.left * level);
         EXPECT_FLOAT_EQ(out.right.back(), c.right * level);
     }
-}
-
-Command panelCommand(int mode, int position, int row, int pattern = 0) {
-    return TransportRequest{mode, position, row, pattern};
 }
 
 TEST(Engine, ThePanelPlaysWhileTheHostIsStoppedUntilTheHostPlays) {

@@ -60,6 +60,11 @@ TEST(PluginRender, RefusesBadArguments) {
         {"--editor '" + bundlePath() + "' --type ''", "--type needs some text to type"},
         {"--editor '" + bundlePath() + "' --key Nope", "--key does not know 'Nope'"},
         {"--editor '" + bundlePath() + "' --key ctrl+F13", "--key does not know 'ctrl+F13'"},
+        {"--editor '" + bundlePath() + "' --key c", "--key does not know 'c'"},
+        {"--editor '" + bundlePath() + "' --key ctrl+cc", "--key does not know 'ctrl+cc'"},
+        {"--editor '" + bundlePath() + "' --click 12", "--click needs X,Y, not '12'"},
+        {"--editor '" + bundlePath() + "' --click 12,-3", "--click needs X,Y, not '12,-3'"},
+        {"--editor '" + bundlePath() + "' --click 1,2,3", "--click needs X,Y, not '1,2,3'"},
     };
     for (const auto& c : cases) {
         const auto r = runHost(c.args);
