@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "HostRun.h"
+#include "document/Document.h"
 #include "formats/ChannelPick.h"
 #include "formats/ModImage.h"
 
@@ -201,6 +202,44 @@ TEST(EditorWindow, AnImportedSampleIsDrawnOnTheSampleScreen) {
     for (size_t line = 0; line < 82; ++line)
         if (column.compare(line * stride, 3, column, 0, 3) != 0) ++drawn;
     EXPECT_GE(drawn, 30) << "no waveform drawn; see " << shot;
+}
+
+// The user opens the INSTRUMENT screen through the Sample screen, presses NEW
+// SYNTH, turns to the EXTRA page and presses LOAD WAV; the desktop's file
+// dialog (a stand-in zenity) answers with a tone that sox made. Slot 1 becomes
+// a synth whose wavetable is the tone, held in a slot of its own, and both are
+// in the song the plug-in saves.
+TEST(EditorWindow, ASynthMadeOnTheInstrumentScreenTakesAWaveFromAFile) {
+    const std::string wav = tempPath("synth bell.wav"), song = tempPath("synth-song.bin");
+    const std::string bin = tempPath("synth-bin");
+    ASSERT_EQ(runCommand("sox -n -r 44100 -b 16 '" + wav + "' synth 0.05 sine 440 vol 0.5").exitCode, 0)
+        << "sox comes with scripts/setup.sh";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\n[ \"$1\" = --version ] && { echo 4.0.1; exit 0; }\necho '"
+                                   << wav << "'\n";
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    std::filesystem::remove(song);
+
+    const auto r =
+        runHostWithDisplay("--editor '" + bundlePath() + "'" + windowPoint(420, 30) /* SAMPLES */ +
+                               windowPoint(547, 12) /* INSTR */ + windowPoint(444, 46) /* NEW SYNTH */ +
+                               windowPoint(549, 32) /* EXTRA */ + windowPoint(42, 172) /* LOAD WAV */ +
+                               " --song-out '" + song + "'",
+                           "PATH='" + bin + "':\"$PATH\" KDE_FULL_SESSION=");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("[FILE] wave synth bell.wav for the synth in slot 1"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("[UI JS ERROR]"), std::string::npos) << r.output;
+    std::ifstream in(song, std::ios::binary);
+    const std::string blob((std::istreambuf_iterator<char>(in)), {});
+    Document doc;
+    ASSERT_EQ(doc.loadState(reinterpret_cast<const uint8_t*>(blob.data()), blob.size()), "") << r.output;
+    const SynthIns& synth = doc.song.synths[0];
+    ASSERT_TRUE(synth.active) << r.output;
+    ASSERT_GE(synth.waveSlot, 2);
+    EXPECT_EQ(doc.song.samples[size_t(synth.waveSlot - 1)].name, "WAVE synth bell");
+    EXPECT_EQ(doc.song.samples[size_t(synth.waveSlot - 1)].length, 1024);  // 2,205 frames: one wave
+    EXPECT_GT(doc.song.samples[0].length, 0);                              // the synth's own rendered sample
 }
 
 std::string cellsOf(const std::string& blob, int row0, int rows, int tracks) {
