@@ -135,7 +135,8 @@ int VelkorAudioProcessor::songForPage(juce::String& snapshot, juce::String& safe
     const std::lock_guard<std::mutex> lock(documentLock_);
     snapshot = document_.snapshotJson();
     safetyReport = document_.ptSafeJson(paramReader_.bits14());
-    return songGeneration_.load();
+    windowSongGeneration_ = songGeneration_.load();
+    return windowSongGeneration_;
 }
 
 juce::String VelkorAudioProcessor::ptSafeReport() {
@@ -187,9 +188,13 @@ void VelkorAudioProcessor::timerCallback() {
         const std::lock_guard<std::mutex> lock(documentLock_);
         document_.link.freeReturned();
         document_.link.flushOverflow();
-        std::string delta;
-        document_.forwardImportReport(&delta);
-        keepForWindow(std::move(delta));
+        // A window that has not yet taken the new song drops what is waiting
+        // when it does, so the import's report waits for it in the document.
+        if (!windowAwaitsSong()) {
+            std::string delta;
+            document_.forwardImportReport(&delta);
+            keepForWindow(std::move(delta));
+        }
         writeRecordedNotes();
     }
     logMidiDrops();
@@ -209,6 +214,10 @@ void VelkorAudioProcessor::keepForWindow(std::string&& delta) {
     if (delta.empty() || getActiveEditor() == nullptr) return;
     windowDeltas_.push_back(std::move(delta));
     if (windowDeltas_.size() > kWindowDeltaLimit) windowDeltas_.clear();
+}
+
+bool VelkorAudioProcessor::windowAwaitsSong() const {
+    return getActiveEditor() != nullptr && windowSongGeneration_ != songGeneration_.load();
 }
 
 void VelkorAudioProcessor::logMidiDrops() {

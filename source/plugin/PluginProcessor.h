@@ -139,6 +139,7 @@ private:
     // Both with the document lock held.
     void writeRecordedNotes();
     void keepForWindow(std::string&& delta);
+    bool windowAwaitsSong() const;
 
     juce::AudioProcessorValueTreeState tree_;
     ParamReader paramReader_;
@@ -147,6 +148,7 @@ private:
     std::mutex documentLock_;                // every use of document_ holds it
     LiveRecording recording_;                // under documentLock_
     std::vector<std::string> windowDeltas_;  // under documentLock_
+    int windowSongGeneration_ = 0;           // the song the window last took; under documentLock_
 
     bool prepared_ = false;
     int blockSize_ = 32;  // the largest piece the engine is prepared for

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "EditorRig.h"
+#include "ForeignImage.h"
 
 namespace vk77 {
 namespace {
@@ -75,6 +76,32 @@ TEST_F(Bridge, SongEditsAnswerWithADeltaAnErrorOrNothing) {
     scripts_.clear();
     editor_->onSongEdit(object({{"op", R"({"type":"cursor","row":5})"}}));
     EXPECT_TRUE(scripts_.isEmpty()) << scripts_.joinIntoString("\n");
+}
+
+// A host restores a project holding an XM with the window open: the import's
+// report reaches the page after the new song, whichever timer runs first.
+TEST_F(Bridge, AForeignSongRestoredWithTheWindowOpenKeepsItsReport) {
+    juce::XmlElement xml("Velkor77State");
+    const std::vector<uint8_t> xm = test::XmBuilder{}.build();
+    xml.createNewChildElement("Song")->addTextElement(juce::Base64::toBase64(xm.data(), xm.size()));
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary(xml, state);
+    editor_->onReady({});
+    for (const bool processorFirst : {true, false}) {
+        SCOPED_TRACE(processorFirst ? "processor's timer first" : "window's timer first");
+        processor_.setStateInformation(state.getData(), int(state.getSize()));
+        scripts_.clear();
+        for (int tick = 0; tick < 2; ++tick) {
+            if (processorFirst) processor_.timerCallback();
+            editor_->timerCallback();
+            if (!processorFirst) processor_.timerCallback();
+        }
+        const juce::StringArray songs = callsTo("setSong"), deltas = callsTo("applySongDelta");
+        ASSERT_EQ(songs.size(), 1);
+        ASSERT_EQ(deltas.size(), 1);
+        EXPECT_TRUE(deltas[0].contains("\"info\":{\"op\":\"importModule\",\"format\":\"XM\""));
+        EXPECT_LT(scripts_.indexOf(songs[0]), scripts_.indexOf(deltas[0]));
+    }
 }
 
 // A host restores a project while the window is sending the song to the
