@@ -14,6 +14,7 @@ void ChipRam::load(const Module& song) {
     journal_.clear();
     carried_ = 0;
     lost_ = false;
+    offJournal_ = false;
 }
 
 void ChipRam::loadRegion(const Module& song, int slot) {
@@ -21,6 +22,7 @@ void ChipRam::loadRegion(const Module& song, int slot) {
     const auto at = long(slotAddress(slot));
     std::copy_n(song.chip.begin() + at, kSlotRegion, chip.begin() + at);
     std::copy_n(song.chipLo.begin() + at, kSlotRegion, chipLo.begin() + at);
+    offJournal_ = offJournal_ || carried_ > 0;
 }
 
 void ChipRam::clearSynthWaves() {
@@ -34,6 +36,15 @@ void ChipRam::flip(uint32_t address) {
 
 void ChipRam::invert(uint32_t address) {
     const uint32_t a = address & mask;
+    if (held_) {
+        if (carried_ < heldFrom_ && journal_[carried_] == a) {
+            flip(a);
+            ++carried_;
+        } else {
+            strayed_ = true;
+        }
+        return;
+    }
     flip(a);
     if (carried_ < journal_.size()) {
         if (journal_[carried_] == a) {
@@ -66,6 +77,22 @@ void ChipRam::rewind(const Module& song, size_t count) {
     }
     carried_ = std::min(count, journal_.size());
     for (size_t k = 0; k < carried_; ++k) flip(journal_[k]);
+    offJournal_ = false;
+}
+
+bool ChipRam::hold(size_t count) {
+    if (lost_ || offJournal_ || count > carried_) return false;
+    held_ = true;
+    strayed_ = false;
+    heldFrom_ = carried_;
+    while (carried_ > count) flip(journal_[--carried_]);
+    return true;
+}
+
+void ChipRam::release() {
+    if (!held_) return;
+    held_ = false;
+    while (carried_ < heldFrom_) flip(journal_[carried_++]);
 }
 
 }  // namespace vk77

@@ -41,6 +41,19 @@ struct ChipRam {
     // playing the same ticks again follows it.
     void rewind(const Module& song, size_t count);
 
+    // A chase laid aside while playback goes on uses the same memory: the
+    // bytes go back to what they were after the journal's first `count`
+    // inversions (at most as many as they carry), and until release() an
+    // inversion is made only where it repeats the journal's next one up to
+    // where playback had carried it; any other is left undone and marks the
+    // chase as strayed. False, with nothing changed, when the bytes cannot
+    // go back so (more carried than the journal holds, or a region loaded
+    // anew since they last followed it).
+    bool hold(size_t count);
+    bool strayed() const { return strayed_; }
+    // The bytes carry playback's inversions again.
+    void release();
+
 private:
     void flip(uint32_t address);
 
@@ -49,6 +62,10 @@ private:
     std::vector<uint32_t> journal_;  // addresses, reserved at construction
     size_t carried_ = 0;             // the bytes carry journal_[0..carried_)
     bool lost_ = false;              // an inversion found the journal full: only a whole load restores
+    bool offJournal_ = false;        // a region loaded anew holds bytes the journal says are inverted
+    size_t heldFrom_ = 0;            // while held: what playback carries; none past it are followed
+    bool held_ = false;
+    bool strayed_ = false;
 };
 
 }  // namespace vk77

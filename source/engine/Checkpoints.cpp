@@ -24,12 +24,14 @@ void Checkpoints::clear() {
     reached_.reset();
     recording_ = false;
     stride_ = 1;
+    ++generation_;
 }
 
 void Checkpoints::cellEdited(int pattern, const Replayer& playing, int64_t tick) {
     if (pattern < 0 || pattern >= kMaxPatterns) return;  // such an edit changes nothing
     const auto p = size_t(pattern);
     if (reached_.test(p)) {
+        ++generation_;
         std::erase_if(snapshots_, [p](const Snapshot& s) { return s.replayer.reached.test(p); });
         reached_.reset();
         for (const Snapshot& s : snapshots_) reached_ |= s.replayer.reached;
@@ -42,6 +44,7 @@ const Checkpoints::Snapshot* Checkpoints::follow(const Timeline& timeline, int64
         clear();
         timeline_ = timeline;
     }
+    ++generation_;
     recording_ = true;
     ordinal_ = 0;
     const Snapshot* latest = nullptr;
@@ -57,12 +60,21 @@ const Checkpoints::Snapshot* Checkpoints::follow(const Timeline& timeline, int64
 void Checkpoints::leave(int64_t tick) {
     if (!recording_) return;
     recording_ = false;
+    ++generation_;
     while (!snapshots_.empty() && snapshots_.back().tick > tick) snapshots_.pop_back();
 }
 
 void Checkpoints::restartJournal() {
     recording_ = false;
+    ++generation_;
     std::erase_if(snapshots_, [](const Snapshot& s) { return s.inversions > 0; });
+}
+
+void Checkpoints::swapTrail(Trail& other) {
+    Trail mine{recording_, ordinal_};
+    recording_ = other.recording;
+    ordinal_ = other.ordinal;
+    other = mine;
 }
 
 void Checkpoints::positionStart(int64_t tick, const Replayer& replayer, const Paula& paula,

@@ -72,6 +72,22 @@ public:
     void restartJournal();
     bool recording() const { return recording_; }
 
+    // Which snapshots are taken, and where they stand in the timeline's
+    // position starts: a rebuild walks one of its own, through the same
+    // positionStart as a chase.
+    struct Trail {
+        bool recording = false;
+        int64_t ordinal = 0;
+    };
+    void swapTrail(Trail& other);
+    // Grows with every relocation and every loss of snapshots: a rebuild
+    // begun under another count may stand on a dropped snapshot or a
+    // rewritten journal.
+    uint64_t generation() const { return generation_; }
+    const Timeline& timeline() const { return timeline_; }
+    // The latest snapshot, or null.
+    const Snapshot* last() const { return snapshots_.empty() ? nullptr : &snapshots_.back(); }
+
     // Before tick `tick`, which starts a position: a snapshot, when one is due
     // and the chip's journal still says what its bytes carry.
     void positionStart(int64_t tick, const Replayer& replayer, const Paula& paula, const ChipRam& chip,
@@ -88,6 +104,7 @@ private:
     bool recording_ = false;
     int64_t ordinal_ = 0;  // position starts since the timeline's start
     int64_t stride_ = 1;   // a snapshot at every stride-th position start
+    uint64_t generation_ = 0;
 };
 
 // The grid's sub-sample phase, as Timeline keeps it.

@@ -127,6 +127,7 @@ void Engine::processBlock(const Transport& transport, int count, float* const* o
     const Transport t = resolve(transport);
     follow(t);
     runEvents(count, outputs, midi, midiCount);
+    rebuildSnapshots(count);
 
     sampleClock_ += count;
     // A stopped transport stays where it is: a host without a position then
@@ -141,6 +142,10 @@ void Engine::apply(const Command& c) {
     applyCommand(song_, c);
     if (const auto* cell = c.get<CellEdit>()) {
         checkpoints_.cellEdited(cell->pattern, replayer_, clock_.grid().next);
+        // A rebuild that has read the pattern starts again from the latest snapshot.
+        if (cell->pattern >= 0 && cell->pattern < kMaxPatterns &&
+            rebuild_.replayer.reached.test(size_t(cell->pattern)))
+            rebuild_.stage = Rebuild::Stage::Idle;
     } else if (!isLiveRequest(c.kind())) {
         checkpoints_.clear();
     }
@@ -279,16 +284,22 @@ void Engine::chase(int64_t first, int64_t ticks) {
     for (int64_t k = first; k < ticks; ++k) {
         const int64_t to = std::min(clock_.dueSample(k + 1), end);
         if (to > end - longestWord) synth_.endChase(replayer_);
-        if (replayer_.startsPattern()) checkpoints_.positionStart(k, replayer_, paula_, chip_, synth_);
-        synth_.beginTick(from);
-        replayer_.tickReplayer();
+        chaseStep(k, from, to);
         for (const TickEvent& e : replayer_.events()) {
             if (const auto* start = std::get_if<PatternStart>(&e)) patternStarted(start->pattern);
         }
-        chaseTick(from, to);
         from = to;
     }
     synth_.endChase(replayer_);
+}
+
+// Tick `tick` of a chase, from engine sample `from` to `to`; at a position
+// start it first leaves a snapshot.
+void Engine::chaseStep(int64_t tick, int64_t from, int64_t to) {
+    if (replayer_.startsPattern()) checkpoints_.positionStart(tick, replayer_, paula_, chip_, synth_);
+    synth_.beginTick(from);
+    replayer_.tickReplayer();
+    chaseTick(from, to);
 }
 
 // One chased tick: the voices move on as rendering would move them, stopping

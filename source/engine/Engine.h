@@ -89,6 +89,7 @@ public:
         queued_ = -1;
     }
     const Replayer& replayer() const { return replayer_; }
+    const Checkpoints& checkpoints() const { return checkpoints_; }
     RunState runState() const { return clock_.state(); }
     int64_t sampleClock() const { return sampleClock_; }
     // The modulation wheel as the track's synth voice reads it, 0..127.
@@ -120,6 +121,7 @@ private:
     void startFree(bool fromPanel);
     void stop();
     void chase(int64_t first, int64_t ticks);
+    void chaseStep(int64_t tick, int64_t from, int64_t to);
     void chaseTick(int64_t from, int64_t to);
     void advanceVoices(int64_t samples);
     void followTimeline(int64_t tick);
@@ -128,6 +130,11 @@ private:
     void takeTickEvents();
     void patternStarted(int pattern);
     TickPlace place() const;
+    // Snapshots laid again after an edit, a slice per call (EngineRebuild.cpp).
+    void rebuildSnapshots(int ticks);
+    bool rebuildMayRun() const;
+    void startRebuild();
+    void swapRebuild();
     // Live recording (EngineRecording.cpp).
     void recordNote(const PlayedNote& played);
     void recordPattern(int pattern);
@@ -153,6 +160,22 @@ private:
     // left them: while both hold, playback follows that relocation's timeline.
     uint64_t timelineEpoch_ = 0;
     uint64_t timelineLive_ = 0;
+    // A chase of the timeline laid aside between calls, from the latest
+    // snapshot towards where playback is, leaving snapshots as it goes.
+    struct Rebuild {
+        enum class Stage { Idle, Running, Stalled } stage = Stage::Idle;
+        uint64_t generation = 0;  // the checkpoints' count it runs under
+        int64_t tick = 0;         // the next tick it runs
+        int64_t from = 0;         // the engine sample that tick starts on
+        size_t inversions = 0;    // of the chip's journal, carried so far
+        Checkpoints::Trail trail;
+        Replayer replayer;
+        std::array<PaulaVoice, kVoices> voices{};
+        SynthTracks::Run synth;
+        // Synth wave buffers as a chase has them: silent, as the song's reset left them.
+        std::array<int8_t, kTracks * kSynthWaveBytes> waves{};
+    };
+    Rebuild rebuild_;
     MidiOut midiOut_;
     LiveNotes live_{params, song_, replayer_, paula_, midiOut_};
     SynthTracks synth_{params, clock_, live_};

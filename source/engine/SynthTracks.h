@@ -72,6 +72,21 @@ public:
         tracks_ = s.tracks;
         tickSamples_ = s.tickSamples;
     }
+    // Everything a chase moves, to lay one run of the voices aside while another goes on.
+    struct Run {
+        State state;
+        int64_t lastTick = 0;
+        bool chasing = true;
+        bool idle = false;
+    };
+    void swapRun(Run& other) {
+        Run mine{state(), lastTick_, chasing_, idle_};
+        restore(other.state);
+        lastTick_ = other.lastTick;
+        chasing_ = other.chasing;
+        idle_ = other.idle;
+        other = mine;
+    }
 
 private:
     bool sounding(const Replayer& r, int t) const;

@@ -240,6 +240,62 @@ TEST(Engine, RelocationsAnywhereSoundAsTheSongPlayedFromItsStart) {
     for (const double beat : {24.0, 16.5, 12.0}) expectAt(editedPlayed, beat, kHeard);
 }
 
+// An edit of the song's opening pattern drops every snapshot, and playback
+// that has read it leaves none; while the host plays on, they are laid again
+// behind it, in blocks of 64 and of 512 samples, so a relocation late in the
+// song starts from a position start near it and sounds as the edited song
+// played from its start. The invert loop runs throughout, so the chip memory
+// the rebuild reads goes back and forth with every block. A new speed moves
+// the invert loop's course off the one playback has taken: the rebuild stops
+// where they part, and relocations still sound as the edited song.
+TEST(Engine, SnapshotsAnEditDroppedAreLaidAgainAsPlaybackGoesOn) {
+    constexpr int kLpb = 16;
+    constexpr int64_t kHeard = 12000;
+    constexpr double kEditedAt = 30.0;  // beats
+    constexpr int kTicksPerBeat = kLpb * 6;
+    struct Case {
+        const char* name;
+        Note note;
+        bool laidAgain;
+    };
+    const Case cases[] = {
+        {"a note", Note{254, 2, 0xC, 0x30}, true},
+        {"a new speed", Note{0, 0, 0xF, 5}, false},
+    };
+    for (const Case& c : cases) {
+        Module song = journeySong();
+        song.patterns[size_t(cellIndex(0, 1, 3))] = c.note;
+        EngineRig straight;
+        straight.engine->params.lpb = kLpb;
+        straight.engine->setSong(song);
+        const Stereo edited = straight.host(0.0, kBpm, int64_t(38.0 * kSamplesPerBeat) + kHeard);
+
+        for (const int block : {64, 512}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << block << "-sample blocks");
+            EngineRig rig(block);
+            rig.engine->params.lpb = kLpb;
+            rig.engine->setSong(journeySong());
+            rig.run(0.0, kBpm, int64_t(kEditedAt * kSamplesPerBeat));
+            rig.engine->commandRing().push(cellCommand(0, 1, 3, c.note));
+            rig.engine->commandRing().push(commitCommand());
+            rig.run(kEditedAt, kBpm, kSamplesPerBeat / 2);
+            if (c.laidAgain) {
+                const Checkpoints::Snapshot* latest = rig.engine->checkpoints().last();
+                ASSERT_NE(latest, nullptr);
+                EXPECT_GT(latest->tick, int64_t((kEditedAt - 4.0) * kTicksPerBeat));
+                EXPECT_LE(latest->tick, int64_t((kEditedAt + 0.5) * kTicksPerBeat));
+            }
+            for (const double beat : {30.25, 37.0, 21.5}) {
+                SCOPED_TRACE(testing::Message() << "beat " << beat);
+                const auto startSample = size_t(std::llround(beat * kSamplesPerBeat));
+                const Stereo part = rig.host(beat, kBpm, kHeard);
+                EXPECT_EQ(largestDifference(part.left, edited.left, kBlepTaps, startSample), 0.0f);
+                EXPECT_EQ(largestDifference(part.right, edited.right, kBlepTaps, startSample), 0.0f);
+            }
+        }
+    }
+}
+
 // Between two host relocations the panel plays the song from elsewhere, on
 // the host's beat or running free, after a live note has ended the recording
 // of snapshots:
@@ -655,8 +711,11 @@ TEST(Engine, BlocksAllocateAndFreeNothingAfterPrepare) {
     jam.gate = 500;
 
     const test::HeapTraffic before = test::heapTraffic();
-    rig.run(8.0, kBpm, 30 * 256);   // relocation with a chase
-    rig.run(0.0, 140.0, 10 * 256);  // and another, at a new tempo
+    rig.run(8.0, kBpm, 30 * 256);  // relocation with a chase
+    rig.engine->commandRing().push(cellCommand(0, 2, 3, Note{}));
+    rig.engine->commandRing().push(commitCommand());
+    rig.run(8.0 + 30 * 256.0 / kSamplesPerBeat, kBpm, 30 * 256);  // snapshots laid again
+    rig.run(0.0, 140.0, 10 * 256);                                // and another, at a new tempo
     rig.engine->commandRing().push(
         cellCommand(1, 2, 3, Note{}));  // the ring is sized: posting allocates nothing
     rig.engine->commandRing().push(data);
