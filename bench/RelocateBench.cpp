@@ -25,28 +25,38 @@ struct Host {
     std::array<std::vector<float>, 2 * vk77::kBuses> buffers;
     std::array<float*, 2 * vk77::kBuses> channels{};
 
-    Host(const vk77::Module& song, int lpb) {
+    double beat = 0.0;  // where the host plays next
+
+    Host(const vk77::Module& song, int lpb, int block = kBlock) : block(block) {
         _mm_setcsr(_mm_getcsr() | 0x8040);  // as the processor runs: denormals flushed
         engine->params.lpb = lpb;
         engine->params.model = vk77::BoardModel::A500;
-        engine->prepare(kRate, kBlock);
+        engine->prepare(kRate, block);
         engine->setSong(song);
         for (size_t c = 0; c < buffers.size(); ++c) {
-            buffers[c].assign(kBlock, 0.0f);
+            buffers[c].assign(size_t(block), 0.0f);
             channels[c] = buffers[c].data();
         }
     }
 
-    void playAt(double beat) {
+    void playAt(double at) {
         for (std::vector<float>& b : buffers) std::fill(b.begin(), b.end(), 0.0f);
-        engine->processBlock(vk77::Transport{true, true, kBpm, beat}, kBlock, channels.data(), nullptr, 0, 0);
+        engine->processBlock(vk77::Transport{true, true, kBpm, at}, block, channels.data(), nullptr, 0, 0);
         benchmark::DoNotOptimize(channels[0]);
+        beat = at + block * kBpm / (60.0 * kRate);
     }
+    void playOn() { playAt(beat); }
+    void edit(const vk77::Command& command) {
+        engine->commandRing().push(command);
+        engine->commandRing().push(vk77::Command{});  // the commit
+    }
+
+    const int block;
 };
 
-void reportBudget(benchmark::State& state) {
+void reportBudget(benchmark::State& state, int block = kBlock) {
     state.counters["budget_pct"] =
-        benchmark::Counter(double(state.iterations()) * kBlock / (100.0 * kRate),
+        benchmark::Counter(double(state.iterations()) * block / (100.0 * kRate),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -91,17 +101,19 @@ BENCHMARK(EngineRelocateIn128Positions)->Arg(1)->Arg(64)->Arg(126);
 // The jumps of the bench above in `song`, with an edit before each of a cell
 // of the pattern at position `edited`. The edit writes the cell as it is, so
 // only the snapshots change.
+vk77::Command sameCell(const vk77::Module& song, int position) {
+    const int pattern = song.orders[size_t(position)];
+    return vk77::CellEdit{pattern, 0, 0, song.patterns[size_t(vk77::cellIndex(pattern, 0, 0))]};
+}
+
 void relocateAfterEdits(benchmark::State& state, const vk77::Module& song, int edited) {
     Host host(song, 16);
     const double at = lastRowOf(state.range(0));
-    const int pattern = song.orders[size_t(edited)];
-    const vk77::Command edit =
-        vk77::CellEdit{pattern, 0, 0, song.patterns[size_t(vk77::cellIndex(pattern, 0, 0))]};
+    const vk77::Command edit = sameCell(song, edited);
     host.playAt(at + kBeatsPerPosition);
     int i = 0;
     for (auto _ : state) {
-        host.engine->commandRing().push(edit);
-        host.engine->commandRing().push(vk77::Command{});  // the commit
+        host.edit(edit);
         host.playAt(at + (i++ & 1) * kBeatsPerPosition);
     }
     reportBudget(state);
@@ -113,6 +125,59 @@ void EngineRelocateIn128PositionsAfterAnEdit(benchmark::State& state) {
     relocateAfterEdits(state, longSong(), 0);
 }
 BENCHMARK(EngineRelocateIn128PositionsAfterAnEdit)->Arg(1)->Arg(64)->Arg(126)->Unit(benchmark::kMicrosecond);
+
+// The edit of the bench above, then a second of playback on from the last
+// row of position `range(0)` (not timed) before the host jumps back there:
+// the snapshots the edit dropped are laid again behind playback meanwhile.
+void EngineRelocateIn128PositionsASecondAfterAnEdit(benchmark::State& state) {
+    const vk77::Module song = longSong();
+    Host host(song, 16);
+    const double at = lastRowOf(state.range(0));
+    const vk77::Command edit = sameCell(song, 0);
+    host.playAt(at);
+    for (auto _ : state) {
+        state.PauseTiming();
+        host.edit(edit);
+        for (int b = 0; b < kRate / kBlock; ++b) host.playOn();
+        state.ResumeTiming();
+        host.playAt(at);
+    }
+    reportBudget(state);
+}
+BENCHMARK(EngineRelocateIn128PositionsASecondAfterAnEdit)
+    ->Arg(1)
+    ->Arg(64)
+    ->Arg(126)
+    ->Unit(benchmark::kMicrosecond);
+
+// Playback at position 100 of the long song, one block of `range(0)` samples
+// an iteration; with `range(1)`, after each block an edit of the opening
+// pattern drops every snapshot, so every block lays them again from the
+// song's start, the farthest a rebuild runs behind playback. The difference
+// is the rebuild's share of a block.
+void EnginePlayWhileSnapshotsAreLaidAgain(benchmark::State& state) {
+    const vk77::Module song = longSong();
+    const int block = int(state.range(0));
+    Host host(song, 16, block);
+    const double at = lastRowOf(100);
+    const vk77::Command edit = sameCell(song, 0);
+    constexpr int kBlocksOnAPass = 2000;  // then back to the start of the pass, untimed
+    host.playAt(at);
+    int i = 0;
+    for (auto _ : state) {
+        if (state.range(1) != 0) host.edit(edit);
+        if (++i % kBlocksOnAPass == 0) {
+            state.PauseTiming();
+            host.playAt(at);
+            state.ResumeTiming();
+        }
+        host.playOn();
+    }
+    reportBudget(state, block);
+}
+BENCHMARK(EnginePlayWhileSnapshotsAreLaidAgain)
+    ->ArgsProduct({{64, 512}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The long song with a pattern of its own at each of positions 32..127 (a
 // copy of the pattern the long song has there), as songs that do not repeat

@@ -31,10 +31,11 @@
 // stops leaving snapshots once anything but the song has moved it (a live
 // note, a launch, a new tempo, a board change). An edit drops them all, save
 // a cell edit: it drops only those taken after the song first reached the
-// cell's pattern, and playback that has reached it leaves no more. Playing
-// from elsewhere (the panel, free running) writes the chip's journal anew, so
-// only the snapshots from before the song's first inversion stay; none is
-// taken once the journal is full.
+// cell's pattern, and playback that has reached it leaves no more; a chase
+// laid aside between calls then lays them again behind playback
+// (EngineRebuild.cpp). Playing from elsewhere (the panel, free running)
+// writes the chip's journal anew, so only the snapshots from before the
+// song's first inversion stay; none is taken once the journal is full.
 //
 // What a tick did beyond the voices' registers (triggers, cuts, pattern
 // starts) the replayer hands over as a list once the tick is done; the engine

@@ -131,7 +131,7 @@ private:
     void patternStarted(int pattern);
     TickPlace place() const;
     // Snapshots laid again after an edit, a slice per call (EngineRebuild.cpp).
-    void rebuildSnapshots(int ticks);
+    void rebuildSnapshots(int samples);
     bool rebuildMayRun() const;
     void startRebuild();
     void swapRebuild();

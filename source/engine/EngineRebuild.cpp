@@ -25,7 +25,18 @@
 
 namespace vk77 {
 
-void Engine::rebuildSnapshots(int ticks) {
+namespace {
+
+// Ticks a call of `samples` samples gives the rebuild. At LPB 16 and 125 BPM
+// the song plays 200 ticks a second, so the rebuild runs about 500 times as
+// fast as the song and reaches position 126 of a 128-position song in about
+// a second; a tick costs a fraction of a microsecond.
+constexpr int kRebuildTicksPerSample = 2;
+
+}  // namespace
+
+void Engine::rebuildSnapshots(int samples) {
+    const int64_t ticks = int64_t(samples) * kRebuildTicksPerSample;
     if (rebuild_.stage != Rebuild::Stage::Idle && rebuild_.generation != checkpoints_.generation())
         rebuild_.stage = Rebuild::Stage::Idle;
     if (!rebuildMayRun()) return;
