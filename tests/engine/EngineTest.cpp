@@ -278,8 +278,13 @@ TEST(Engine, SnapshotsAnEditDroppedAreLaidAgainAsPlaybackGoesOn) {
             rig.run(0.0, kBpm, int64_t(kEditedAt * kSamplesPerBeat));
             rig.engine->commandRing().push(cellCommand(0, 1, 3, c.note));
             rig.engine->commandRing().push(commitCommand());
-            rig.run(kEditedAt, kBpm, kSamplesPerBeat / 2);
+            const Stereo playedOn = rig.host(kEditedAt, kBpm, kSamplesPerBeat / 2);
             if (c.laidAgain) {
+                // The edit plays nowhere near: playback sounds as before it,
+                // the chip memory it reads unmoved by the rebuild's slices.
+                const auto editedAt = size_t(kEditedAt * kSamplesPerBeat);
+                EXPECT_EQ(largestDifference(playedOn.left, edited.left, 0, editedAt), 0.0f);
+                EXPECT_EQ(largestDifference(playedOn.right, edited.right, 0, editedAt), 0.0f);
                 const Checkpoints::Snapshot* latest = rig.engine->checkpoints().last();
                 ASSERT_NE(latest, nullptr);
                 EXPECT_GT(latest->tick, int64_t((kEditedAt - 4.0) * kTicksPerBeat));
