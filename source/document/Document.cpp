@@ -323,7 +323,7 @@ std::string Document::loadState(const uint8_t* data, size_t size) {
     if (!endsInSongChunk(data, size) && !foreignFormat(data, size).empty())
         return importForeign(data, size, ChannelPick{}, nullptr, true);
     // Loaded aside, so every check is done before the document is touched.
-    Module scratch;
+    Module scratch{Module::Unsized{}};
     if (std::string err = readSongBlob(data, size, scratch); !err.empty()) return err;
     adopt(std::move(scratch));
     return "";
