@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each in turn.
-#   scripts/fuzz.sh [seconds per target] [json|mod|synth|state|sample|foreign|convert|pick|clip|probe|paste ...]
+#   scripts/fuzz.sh [seconds per target] [json|mod|synth|ahx|state|sample|foreign|convert|pick|clip|probe|paste ...]
 # VK77_FUZZ_BUILD sets the build directory, VK77_FUZZ_JOBS the build's parallelism.
 # Corpora grow under the build directory; crashing inputs land in its crashes/ folder.
 set -euo pipefail
@@ -9,7 +9,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(json mod synth state sample foreign convert pick clip probe paste)
+[ ${#targets[@]} -eq 0 ] && targets=(json mod synth ahx state sample foreign convert pick clip probe paste)
 build=${VK77_FUZZ_BUILD:-$here/build-fuzz}
 jobs=${VK77_FUZZ_JOBS:-2}
 
@@ -24,9 +24,10 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/vk77-fuzz-}"
 
 # Seeds: a few JSON texts, the smallest MOD and any MODs Debian's tecnoballz-data ships,
-# a song blob carrying every chunk, the XM and S3M songs of Debian's bomberclone-data and
-# pachi-data with a small IT (behind a channel pick for the conversion), multi-channel
-# images behind a channel pick, and clipboard texts; the probe takes the modules of both.
+# the instrument files of Debian's hivelytracker with two tiny songs, a song blob carrying
+# every chunk, the XM and S3M songs of Debian's bomberclone-data and pachi-data with a small
+# IT (behind a channel pick for the conversion), multi-channel images behind a channel pick,
+# and clipboard texts; the probe takes the modules of both.
 seed() {
   local corpus=$build/corpus/$1
   mkdir -p "$corpus"
@@ -41,6 +42,15 @@ seed() {
       find /usr/share/games/tecnoballz -name '*.mod' -exec cp {} "$corpus/" \; 2>/dev/null || true ;;
     synth)
       printf '\100\003\001\100\001\100\001\001\100\000\000\000\000\000\000\000\000\000\000\000\001\000' > "$corpus/default" ;;
+    ahx)
+      find /usr/share/hivelytracker/Instruments -name '*.ins' -exec cp {} "$corpus/" \; 2>/dev/null || true
+      local ins='\100\003\001\100\001\100\001\001\100\000\000\000\000\000\000\000\000\000\000\000\001\000'
+      printf "THXI$ins" > "$corpus/empty"
+      # Songs of one position, one track of one row and one instrument.
+      { printf 'THX\000\000\057\000\001\000\000\001\000\001\000'; head -c 11 /dev/zero; printf "$ins"
+        printf 'song\000lead\000'; } > "$corpus/song.ahx"
+      { printf 'HVL\000\000\057\000\001\000\000\001\000\001\000\000\000'; head -c 8 /dev/zero; printf "\077$ins"
+        printf 'song\000pad\000'; } > "$corpus/song.hvl" ;;
     state)
       { head -c 20 /dev/zero; printf '\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\002\000\100\000\000\000\001'
         head -c 900 /dev/zero; printf '\001\177'; head -c 128 /dev/zero; printf 'M.K.'; head -c 1024 /dev/zero; printf '\000\000\020\360'

@@ -27,4 +27,23 @@ inline int loopEndSample(double ppq, double loopEnd, double beatsPerSample, int 
     return int(std::ceil(toEnd - kLoopEndSlack));
 }
 
+// Ardour sends its place as bar and beat-in-bar rounded to 1,920 ticks per
+// beat (of the time signature's unit), but its frame exactly: a start between
+// two ticks would land up to half a tick off (6 samples at 120 BPM, 48 kHz).
+// A rounded place within a tick of where the frame puts the transport at the
+// present tempo, bar 1 at frame 0, is that frame's place; any other (a tempo
+// map with changes, a host without the rounding) stands as given.
+constexpr double kHostTicksPerBeat = 1920.0;
+// The beat-in-bar comes as a 32-bit float: a rounded one is a tick count to
+// within a few thousandths of a tick.
+constexpr double kOnTickSlack = 0.01;
+
+inline double exactHostPpq(double ppq, double frame, double quartersPerSample, int beatUnit) {
+    const double quartersPerTick = (beatUnit > 0 ? 4.0 / beatUnit : 1.0) / kHostTicksPerBeat;
+    const double ticks = ppq / quartersPerTick;
+    const bool onTick = std::abs(ticks - std::round(ticks)) < kOnTickSlack;
+    const double fromFrame = frame * quartersPerSample;
+    return onTick && std::abs(fromFrame - ppq) <= quartersPerTick ? fromFrame : ppq;
+}
+
 }  // namespace vk77

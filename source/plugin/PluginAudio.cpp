@@ -56,6 +56,13 @@ Transport VelkorAudioProcessor::readTransport(std::optional<std::pair<double, do
     if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite(*ppq)) {
         t.valid = true;
         t.ppq = *ppq;
+        // An LV2 host gives bar and beat-in-bar, which Ardour rounds; a VST3
+        // host gives the position itself.
+        const auto frame = position->getTimeInSamples();
+        const auto signature = position->getTimeSignature();
+        if (wrapperType == wrapperType_LV2 && frame && position->getBpm())
+            t.ppq = exactHostPpq(*ppq, double(*frame), *position->getBpm() / (60.0 * sampleRate_),
+                                 signature ? signature->denominator : 4);
     }
     t.playing = position->getIsPlaying();
     const auto points = position->getLoopPoints();

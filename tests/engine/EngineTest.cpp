@@ -384,6 +384,31 @@ TEST(Engine, AHostLoopBackToTheStartPlaysTheSongAgainAsTheFirstTime) {
     EXPECT_LT(largestDifference(pass(out.right, 1), pass(out.right, 0), landed), 1e-4f);
 }
 
+// 120 BPM at 48 kHz: 12.5 samples to one of Ardour's 1,920 ticks per beat.
+TEST(Engine, ABeatRoundedToATickTakesThePlaceOfTheFrameThatAgreesWithIt) {
+    const double quartersPerSample = 120.0 / 60.0 / 48000.0;
+    const double tick = 1.0 / kHostTicksPerBeat;
+    struct Case {
+        double ppq;
+        double frame;
+        int beatUnit;
+        double expected;
+    };
+    const Case cases[] = {
+        {29837 * tick, 372960, 4, 15.54},                 // 7.77 s: the beat rounded up by 0.2 tick
+        {float(12691 * tick), 158640, 4, 6.61},           // as a 32-bit beat-in-bar carries it
+        {25383 * tick / 2, 158640, 8, 6.61},              // eighths as the beat: a tick is half as long
+        {6.6105, 158640, 4, 6.6105},                      // between ticks: not rounded by the host
+        {25383 * tick / 2, 158640, 4, 25383 * tick / 2},  // not a tick of quarters
+        {29835 * tick, 372960, 4, 29835 * tick},          // two ticks away: a tempo change came before
+        {29837 * tick, 372960 + 25, 4, 29837 * tick},     // the frame two ticks on: the same
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ppq);
+        EXPECT_NEAR(exactHostPpq(c.ppq, c.frame, quartersPerSample, c.beatUnit), c.expected, 1e-12);
+    }
+}
+
 TEST(Engine, ALoopEndARoundingErrorFromASampleFallsOnThatSample) {
     const double beatsPerSample = kBpm / 60.0 / EngineRig::kRate;
     EXPECT_EQ(loopEndSample(4.0 - 1e-14, 4.0, beatsPerSample, 512), 0);

@@ -57,29 +57,41 @@ protected:
 
 std::string* Lv2Host::song_ = nullptr;
 
-// Ardour 7.3 sends bar and beat-in-bar in every block, never time:beat;
-// other hosts send time:Position only when the transport jumps or changes.
-TEST_F(Lv2Host, ARenderFromBarThreeEqualsTheVst3RenderSampleForSample) {
-    const std::string common =
-        " --song '" + *song_ + "' --rate 48000 --block 512 --bpm 125 --ppq 8 --seconds 3";
-    const std::string vst3 = tempPath("bar3-vst3.wav");
-    const auto r = runHost("--render '" + vst3 + "' '" + bundlePath() + "'" + common);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    const auto expected = readWav(vst3);
-    ASSERT_EQ(expected.size(), size_t(2 * 3 * 48000));
-    ASSERT_TRUE(std::any_of(expected.begin(), expected.begin() + 4800, [](float s) { return s != 0; }));
+// Ardour 7.3 sends bar and beat-in-bar in every block, never time:beat, and
+// rounds the beat to 1,920 ticks (3.305 s and 7.77 s at 120 BPM fall between
+// two); other hosts send time:Position only when the transport jumps or changes.
+TEST_F(Lv2Host, ARenderEqualsTheVst3RenderFromTheSamePlaceSampleForSample) {
+    struct Start {
+        const char* place;  // vk77-host's and vk77-lv2host's options alike
+        std::vector<const char*> lv2Sending;
+    };
+    const Start starts[] = {
+        {"--bpm 125 --ppq 8", {"--position every", "--position once"}},  // bar 3
+        {"--bpm 120 --ppq 6.61", {"--ardour-ticks", "--ardour-ticks --position once"}},
+        {"--bpm 120 --ppq 15.54", {"--ardour-ticks"}},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.place);
+        const std::string common =
+            " --song '" + *song_ + "' --rate 48000 --block 512 --seconds 3 " + start.place;
+        const std::string vst3 = tempPath("start-vst3.wav");
+        const auto r = runHost("--render '" + vst3 + "' '" + bundlePath() + "'" + common);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto expected = readWav(vst3);
+        ASSERT_EQ(expected.size(), size_t(2 * 3 * 48000));
+        ASSERT_TRUE(std::any_of(expected.begin(), expected.begin() + 4800, [](float s) { return s != 0; }));
 
-    for (const char* position : {"every", "once"}) {
-        SCOPED_TRACE(position);
-        const std::string lv2 = tempPath(std::string("bar3-lv2-") + position + ".wav");
-        const auto l =
-            runLv2("--render '" + lv2 + "' '" + lv2Bundle() + "'" + common + " --position " + position);
-        ASSERT_EQ(l.exitCode, 0) << l.output;
-        const auto got = readWav(lv2);
-        ASSERT_EQ(got.size(), expected.size());
-        const auto diff = std::mismatch(got.begin(), got.end(), expected.begin());
-        EXPECT_TRUE(diff.first == got.end())
-            << "first difference at frame " << (diff.first - got.begin()) / 2;
+        for (const char* sending : start.lv2Sending) {
+            SCOPED_TRACE(sending);
+            const std::string lv2 = tempPath("start-lv2.wav");
+            const auto l = runLv2("--render '" + lv2 + "' '" + lv2Bundle() + "'" + common + " " + sending);
+            ASSERT_EQ(l.exitCode, 0) << l.output;
+            const auto got = readWav(lv2);
+            ASSERT_EQ(got.size(), expected.size());
+            const auto diff = std::mismatch(got.begin(), got.end(), expected.begin());
+            EXPECT_TRUE(diff.first == got.end())
+                << "first difference at frame " << (diff.first - got.begin()) / 2;
+        }
     }
 }
 

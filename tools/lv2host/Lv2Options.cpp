@@ -9,6 +9,7 @@ const char* const kLv2Usage =
     "usage: vk77-lv2host --values BUNDLE_DIR [--ask|--ask-each]\n"
     "       vk77-lv2host --render OUT.wav BUNDLE_DIR [--seconds S] [--rate R] [--block B] [--bpm X]\n"
     "                    [--ppq START] [--host-playing|--host-stopped] [--position every|once|none]\n"
+    "                    [--ardour-ticks]\n"
     "       each with [--param LABEL=VALUE]... [--song FILE] [--state-in DIR]\n"
     "                 [--state-out DIR] [--song-out FILE]\n";
 
@@ -94,6 +95,7 @@ const Flag kFlags[] = {
     {"--host-playing", false, set(&Lv2Options::hostPlaying, true)},
     {"--host-stopped", false, set(&Lv2Options::hostPlaying, false)},
     {"--position", true, position},
+    {"--ardour-ticks", false, set(&Lv2Options::ardourTicks, true)},
     {"--param", true, param},
     {"--song", true, text(&Lv2Options::song)},
     {"--state-in", true, text(&Lv2Options::stateIn)},

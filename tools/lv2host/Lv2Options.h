@@ -23,8 +23,9 @@ struct Lv2Options {
     double ppqStart = 0.0;
     bool hostPlaying = true;
     Position position = Position::Every;
-    bool ask = false;      // send patch:Get for every parameter in the first block
-    bool askEach = false;  // one patch:Get per parameter, naming it
+    bool ardourTicks = false;  // the beat rounded to 1,920 ticks, the frame exact, as Ardour 7.3 sends them
+    bool ask = false;          // send patch:Get for every parameter in the first block
+    bool askEach = false;      // one patch:Get per parameter, naming it
     std::vector<std::pair<std::string, std::string>> params;  // label, plain value
     std::string song;      // a MOD file or song blob, restored as the plug-in's state
     std::string stateIn;   // a state bundle written by --state-out

@@ -52,6 +52,13 @@ void printValues(const std::vector<ParameterValue>& values) {
         std::cout << v.label << ' ' << v.value << (v.integer ? " int" : " float") << '\n';
 }
 
+// Ardour 7.3 counts beats in 1,920 ticks and sends the beat rounded to one.
+constexpr double kArdourTicksPerBeat = 1920.0;
+
+double sentBeat(double ppq, const Lv2Options& o) {
+    return o.ardourTicks ? std::round(ppq * kArdourTicksPerBeat) / kArdourTicksPerBeat : ppq;
+}
+
 // The host's transport moves on by each block at the given tempo; the
 // position goes out at the first frame of a block, as often as asked.
 std::string render(Lv2Plugin& plugin, const Lv2Options& o) {
@@ -66,8 +73,8 @@ std::string render(Lv2Plugin& plugin, const Lv2Options& o) {
                           (o.position == Lv2Options::Position::Once && done == 0);
         const int64_t moved = o.hostPlaying ? done : 0;
         if (send)
-            plugin.sendPosition(firstFrame + moved, o.ppqStart + double(moved) * beatsPerSample, o.bpm,
-                                o.hostPlaying);
+            plugin.sendPosition(firstFrame + moved, sentBeat(o.ppqStart + double(moved) * beatsPerSample, o),
+                                o.bpm, o.hostPlaying);
         plugin.run(n, &audio);
     }
     return vk77::writeWav(o.outWav, audio, 2, int(o.rate), vk77::WavFormat::Float32);
