@@ -18,7 +18,7 @@ std::string Document::importForeign(const uint8_t* data, size_t size, const Chan
         }
     }
     if (!validPick(chosen, foreign.channels)) return "bad channel pick";
-    Module folded;
+    Module folded{Module::Unsized{}};
     ForeignReport report;
     convertForeign(foreign, chosen, folded, report);
     adopt(std::move(folded));

@@ -26,7 +26,8 @@ constexpr std::string_view kExtraTag = "VK77XTRA";
 constexpr std::string_view kSlicesTag = "VK77SLC1";
 constexpr std::string_view kLowTag = "VK77FIN1";
 constexpr std::string_view kSynthTag = "VK77SYN1";
-constexpr size_t kFrameBytes = 12;  // the payload length, then the tag
+constexpr size_t kTagBytes = 8;
+constexpr size_t kFrameBytes = 4 + kTagBytes;  // the payload length, then the tag
 constexpr size_t kExtraEntryBytes = 1 + modfile::kPatternBytes;
 constexpr uint8_t kChunkVersion = 1;
 constexpr uint8_t kNoSliceKeys = 255;
@@ -137,7 +138,7 @@ ByteSpan* chunkFor(std::string_view tag, Chunks& chunks) {
 std::string peelChunks(ByteSpan blob, Chunks& chunks) {
     while (blob.size() >= kFrameBytes) {
         const uint8_t* frame = blob.data() + blob.size() - kFrameBytes;
-        const std::string_view tag(reinterpret_cast<const char*>(frame) + 4, kFrameBytes - 4);
+        const std::string_view tag(reinterpret_cast<const char*>(frame) + 4, kTagBytes);
         ByteSpan* chunk = chunkFor(tag, chunks);
         if (chunk == nullptr) break;
         const bool extra = tag == kExtraTag;
@@ -270,6 +271,13 @@ std::string readSynths(ByteSpan payload, Module& song) {
 }
 
 }  // namespace
+
+bool endsInSongChunk(const uint8_t* data, size_t size) {
+    if (size < kFrameBytes) return false;
+    Chunks chunks;
+    const std::string_view tag(reinterpret_cast<const char*>(data) + size - kTagBytes, kTagBytes);
+    return chunkFor(tag, chunks) != nullptr;
+}
 
 std::vector<uint8_t> songBlob(const Module& song) {
     std::vector<uint8_t> blob = saveMod(song);

@@ -16,6 +16,10 @@ namespace vk77 {
 // 8-byte tag, so a reader peels chunks off the end.
 std::vector<uint8_t> songBlob(const Module& song);
 
+// True when the bytes end in one of the blob's chunks, as every blob does: a
+// song whose name spells another format's signature is still a song blob.
+bool endsInSongChunk(const uint8_t* data, size_t size);
+
 // Reads a song blob or a plain MOD image. Empty on success, else the message
 // for the user; `song` is meaningful only on success.
 std::string readSongBlob(const uint8_t* data, size_t size, Module& song);

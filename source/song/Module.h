@@ -50,6 +50,12 @@ struct SampleHdr {
 };
 
 struct Module {
+    // For a loader that resets the song before anything else: the planes are
+    // left empty until clearSong sizes and zeroes them, so they are written once.
+    struct Unsized {};
+    Module() = default;
+    explicit Module(Unsized) : chip(), chipLo() {}
+
     std::string name;
     std::array<SampleHdr, kSlots> samples{};
     std::array<SynthIns, kSlots> synths{};

@@ -4,6 +4,7 @@
 
 #include "document/DocRig.h"
 #include "formats/ForeignImage.h"
+#include "formats/SongBlob.h"
 #include "song/PeriodTables.h"
 
 namespace vk77 {
@@ -136,6 +137,23 @@ TEST(ForeignImport, SavedSongsMayBeForeignModules) {
     // Adopting a song drops a report the panel has not had.
     used.doc.adopt(Module{});
     EXPECT_EQ(used.doc.importReport, "");
+}
+
+// A saved song is read as one even when its name spells the start of an XM
+// or IT file: restoring it must not import the blob as that module.
+TEST(ForeignImport, ASavedSongNamedLikeAForeignModuleStaysTheSong) {
+    for (const char* name : {"IMPM is a name", "Extended Module: x"}) {
+        SCOPED_TRACE(name);
+        Module song;
+        song.name = name;
+        song.patterns[size_t(cellIndex(0, 5, 2))] = Note{214, 0, 12, 40};
+        const Blob blob = songBlob(song);
+        Document doc;
+        ASSERT_EQ(doc.loadState(blob.data(), blob.size()), "");
+        EXPECT_EQ(doc.song.name, name);
+        EXPECT_EQ(doc.cellOf(0, 5, 2), (Note{214, 0, 12, 40}));
+        EXPECT_EQ(doc.importReport, "");
+    }
 }
 
 TEST(ForeignImport, ProbeDescribesWithoutTouching) {
