@@ -320,8 +320,7 @@ void Document::adopt(Module&& module) {
 
 std::string Document::loadState(const uint8_t* data, size_t size) {
     // Tracks 1..4 take channels 1..4, as many as the module has.
-    if (!endsInSongChunk(data, size) && !foreignFormat(data, size).empty())
-        return importForeign(data, size, ChannelPick{}, nullptr, true);
+    if (!foreignFormat(data, size).empty()) return importForeign(data, size, ChannelPick{}, nullptr, true);
     // Loaded aside, so every check is done before the document is touched.
     Module scratch{Module::Unsized{}};
     if (std::string err = readSongBlob(data, size, scratch); !err.empty()) return err;

@@ -1,6 +1,9 @@
 #include <cstring>
 
 #include "formats/ForeignReaders.h"
+#include "formats/ModFormat.h"
+#include "formats/ModLayout.h"
+#include "formats/SongBlob.h"
 
 namespace vk77 {
 
@@ -39,7 +42,22 @@ void identityInstruments(FSong& song) {
 
 }  // namespace foreign
 
+namespace {
+
+// XM and IT put their signature where a MOD keeps its song name, so a song may
+// be named like one: our saved songs end in a chunk of ours, and a MOD file
+// carries its tag.
+bool oursOrTaggedMod(const uint8_t* data, size_t size) {
+    using namespace modfile;
+    if (endsInSongChunk(data, size)) return true;
+    return size >= kPatternsOffset &&
+           modTag(std::string_view(reinterpret_cast<const char*>(data + kTagOffset), kTagBytes)).known;
+}
+
+}  // namespace
+
 std::string foreignFormat(const uint8_t* data, size_t size) {
+    if (oursOrTaggedMod(data, size)) return "";
     const foreign::Rd rd(data, size);
     if (size >= 60 && rd.holds(0, "Extended Module: ")) return "XM";
     if (size >= 192 && rd.holds(0, "IMPM")) return "IT";

@@ -4,6 +4,8 @@
 
 #include "document/DocRig.h"
 #include "formats/ForeignImage.h"
+#include "formats/ModWriter.h"
+#include "formats/ModuleProbe.h"
 #include "formats/SongBlob.h"
 #include "song/PeriodTables.h"
 
@@ -139,20 +141,25 @@ TEST(ForeignImport, SavedSongsMayBeForeignModules) {
     EXPECT_EQ(used.doc.importReport, "");
 }
 
-// A saved song is read as one even when its name spells the start of an XM
-// or IT file: restoring it must not import the blob as that module.
-TEST(ForeignImport, ASavedSongNamedLikeAForeignModuleStaysTheSong) {
+// A saved song, or a plain MOD file, is read as one even when its name spells
+// the start of an XM or IT file: it must not be imported as that module.
+TEST(ForeignImport, ASongNamedLikeAForeignModuleStaysTheSong) {
     for (const char* name : {"IMPM is a name", "Extended Module: x"}) {
-        SCOPED_TRACE(name);
         Module song;
         song.name = name;
         song.patterns[size_t(cellIndex(0, 5, 2))] = Note{214, 0, 12, 40};
-        const Blob blob = songBlob(song);
-        Document doc;
-        ASSERT_EQ(doc.loadState(blob.data(), blob.size()), "");
-        EXPECT_EQ(doc.song.name, name);
-        EXPECT_EQ(doc.cellOf(0, 5, 2), (Note{214, 0, 12, 40}));
-        EXPECT_EQ(doc.importReport, "");
+        for (const bool plainMod : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (plainMod ? " as a MOD file" : " as a saved song"));
+            const Blob blob = plainMod ? saveMod(song) : songBlob(song);
+            Document doc;
+            ASSERT_EQ(doc.loadState(blob.data(), blob.size()), "");
+            EXPECT_EQ(doc.song.name, name);
+            EXPECT_EQ(doc.cellOf(0, 5, 2), (Note{214, 0, 12, 40}));
+            EXPECT_EQ(doc.importReport, "");
+            const ModProbe probe = probeModule(blob.data(), blob.size());
+            EXPECT_EQ(probe.error, "");
+            EXPECT_FALSE(probe.foreign);
+        }
     }
 }
 
