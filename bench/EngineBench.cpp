@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "BusBuffers.h"
 #include "engine/BusySong.h"
 #include "engine/Engine.h"
 
@@ -27,18 +28,12 @@ void EngineBusySongA500Led(benchmark::State& state) {
     if (state.range(1) != 0) engine->params.outMode.fill(vk77::OutMode::Both);
     engine->prepare(kRate, block);
     engine->setSong(vk77::test::busySong());
-    std::array<std::vector<float>, 2 * vk77::kBuses> buffers;
-    std::array<float*, 2 * vk77::kBuses> channels{};
-    for (size_t c = 0; c < buffers.size(); ++c) {
-        buffers[c].assign(size_t(block), 0.0f);
-        channels[c] = buffers[c].data();
-    }
+    BusBuffers out(block);
     const vk77::Transport transport{true, true, 125.0, 0.0};
     for (auto _ : state) {
-        for (std::vector<float>& b : buffers) std::fill(b.begin(), b.end(), 0.0f);
         engine->clearMidiOut();
-        engine->processBlock(transport, block, channels.data(), nullptr, 0, 0);
-        benchmark::DoNotOptimize(channels[0]);
+        engine->processBlock(transport, block, out.cleared(), nullptr, 0, 0);
+        benchmark::DoNotOptimize(out.channels[0]);
     }
     const double samples = double(state.iterations()) * block;
     state.counters["x_realtime"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);

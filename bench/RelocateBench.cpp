@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "BusBuffers.h"
 #include "engine/BusySong.h"
 #include "engine/Engine.h"
 
@@ -22,27 +23,21 @@ constexpr double kBpm = 125.0;
 
 struct Host {
     std::unique_ptr<vk77::Engine> engine = std::make_unique<vk77::Engine>();
-    std::array<std::vector<float>, 2 * vk77::kBuses> buffers;
-    std::array<float*, 2 * vk77::kBuses> channels{};
+    BusBuffers out;
 
     double beat = 0.0;  // where the host plays next
 
-    Host(const vk77::Module& song, int lpb, int block = kBlock) : block(block) {
+    Host(const vk77::Module& song, int lpb, int block = kBlock) : out(block), block(block) {
         _mm_setcsr(_mm_getcsr() | 0x8040);  // as the processor runs: denormals flushed
         engine->params.lpb = lpb;
         engine->params.model = vk77::BoardModel::A500;
         engine->prepare(kRate, block);
         engine->setSong(song);
-        for (size_t c = 0; c < buffers.size(); ++c) {
-            buffers[c].assign(size_t(block), 0.0f);
-            channels[c] = buffers[c].data();
-        }
     }
 
     void playAt(double at) {
-        for (std::vector<float>& b : buffers) std::fill(b.begin(), b.end(), 0.0f);
-        engine->processBlock(vk77::Transport{true, true, kBpm, at}, block, channels.data(), nullptr, 0, 0);
-        benchmark::DoNotOptimize(channels[0]);
+        engine->processBlock(vk77::Transport{true, true, kBpm, at}, block, out.cleared(), nullptr, 0, 0);
+        benchmark::DoNotOptimize(out.channels[0]);
         beat = at + block * kBpm / (60.0 * kRate);
     }
     void playOn() { playAt(beat); }

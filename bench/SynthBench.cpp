@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "BusBuffers.h"
 #include "engine/Engine.h"
 #include "song/PeriodTables.h"
 #include "synth/AhxWaves.h"
@@ -85,17 +86,9 @@ void SynthFourResonantVoicesEngine(benchmark::State& state) {
     engine->params.model = vk77::BoardModel::A500;
     engine->prepare(kRate, block);
     engine->setSong(*song);
-    std::array<std::vector<float>, 2 * vk77::kBuses> buffers;
-    std::array<float*, 2 * vk77::kBuses> channels{};
-    for (size_t c = 0; c < buffers.size(); ++c) {
-        buffers[c].assign(size_t(block), 0.0f);
-        channels[c] = buffers[c].data();
-    }
+    BusBuffers out(block);
     const vk77::Transport transport{true, true, 125.0, 0.0};
-    const auto call = [&] {
-        for (std::vector<float>& b : buffers) std::fill(b.begin(), b.end(), 0.0f);
-        engine->processBlock(transport, block, channels.data(), nullptr, 0, 0);
-    };
+    const auto call = [&] { engine->processBlock(transport, block, out.cleared(), nullptr, 0, 0); };
     for (int n = 0; n < kRate; n += block) {
         call();
         for (int t = 0; t < 4; ++t)
@@ -103,7 +96,7 @@ void SynthFourResonantVoicesEngine(benchmark::State& state) {
     }
     for (auto _ : state) {
         call();
-        benchmark::DoNotOptimize(channels[0]);
+        benchmark::DoNotOptimize(out.channels[0]);
     }
     const double samples = double(state.iterations()) * block;
     state.counters["x_realtime"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);

@@ -116,6 +116,17 @@ std::string windowPoint(int pageX, int pageY) {
     return " --click " + std::to_string(2 * pageX) + "," + std::to_string(4 * pageY);
 }
 
+// The environment of a host whose desktop file dialog is a stand-in zenity
+// that answers with `answer`; `name` keeps each test's stand-in apart.
+std::string dialogAnswering(const std::string& name, const std::string& answer) {
+    const std::string bin = tempPath(name);
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\n[ \"$1\" = --version ] && { echo 4.0.1; exit 0; }\necho '"
+                                   << answer << "'\n";
+    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    return "PATH='" + bin + "':\"$PATH\" KDE_FULL_SESSION=";
+}
+
 // The user loads an eight-channel MOD from the PREFS overlay, the desktop's
 // file dialog (a stand-in zenity) answers with it, the picker overlay shows
 // its channels, the user folds channel 1 into track 1 and moves track 4 to
@@ -124,7 +135,7 @@ std::string windowPoint(int pageX, int pageY) {
 TEST(EditorWindow, AnEightChannelModLoadsThroughThePickerOverlay) {
     const std::string module = tempPath("picker-eight.mod"), folded = tempPath("picker-folded.mod");
     const std::string picked = tempPath("picker-a.png"), restored = tempPath("picker-b.png");
-    const std::string song = tempPath("picker-song.bin"), bin = tempPath("picker-bin");
+    const std::string song = tempPath("picker-song.bin");
     const std::vector<uint8_t> eight = eightChannels();
     writeFile(module, eight);
     ChannelPick pick;
@@ -132,10 +143,7 @@ TEST(EditorWindow, AnEightChannelModLoadsThroughThePickerOverlay) {
     std::vector<uint8_t> fourTracks;
     ASSERT_EQ(pickChannels(eight.data(), eight.size(), pick, fourTracks), "");
     writeFile(folded, fourTracks);
-    std::filesystem::create_directories(bin);
-    std::ofstream(bin + "/zenity") << "#!/bin/sh\n[ \"$1\" = --version ] && { echo 4.0.1; exit 0; }\necho '"
-                                   << module << "'\n";
-    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    const std::string dialog = dialogAnswering("picker-bin", module);
     std::filesystem::remove(picked);
     std::filesystem::remove(restored);
 
@@ -145,7 +153,7 @@ TEST(EditorWindow, AnEightChannelModLoadsThroughThePickerOverlay) {
             windowPoint(246, 60) /* LOAD MODULE */ + windowPoint(482, 58) /* track 1 FOLD: channel 1 */ +
             windowPoint(372, 160) /* track 4 FROM: channel 4 */ + windowPoint(510, 214) /* OK */ +
             " --screenshot '" + picked + "' --song-out '" + song + "'",
-        "PATH='" + bin + "':\"$PATH\" KDE_FULL_SESSION=");
+        dialog);
     ASSERT_EQ(a.exitCode, 0) << a.output;
     EXPECT_NE(a.output.find("[FILE] picker import done, 1 fold conflicts"), std::string::npos) << a.output;
     EXPECT_EQ(a.output.find("[UI JS ERROR]"), std::string::npos) << a.output;
@@ -171,19 +179,16 @@ TEST(EditorWindow, AnEightChannelModLoadsThroughThePickerOverlay) {
 // slot's shows at most the centre line.
 TEST(EditorWindow, AnImportedSampleIsDrawnOnTheSampleScreen) {
     const std::string wav = tempPath("import tone.wav"), shot = tempPath("import.png");
-    const std::string song = tempPath("import-song.bin"), bin = tempPath("import-bin");
+    const std::string song = tempPath("import-song.bin");
     ASSERT_EQ(runCommand("sox -n -r 44100 -b 16 '" + wav + "' synth 1 sine 2000 vol 0.5").exitCode, 0)
         << "sox comes with scripts/setup.sh";
-    std::filesystem::create_directories(bin);
-    std::ofstream(bin + "/zenity") << "#!/bin/sh\n[ \"$1\" = --version ] && { echo 4.0.1; exit 0; }\necho '"
-                                   << wav << "'\n";
-    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    const std::string dialog = dialogAnswering("import-bin", wav);
     std::filesystem::remove(shot);
 
     const auto r = runHostWithDisplay("--editor '" + bundlePath() + "'" + windowPoint(420, 30) /* SAMPLES */ +
                                           windowPoint(595, 46) /* LOAD FILE */ + " --screenshot '" + shot +
                                           "' --song-out '" + song + "'",
-                                      "PATH='" + bin + "':\"$PATH\" KDE_FULL_SESSION=");
+                                      dialog);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("[FILE] imported import tone.wav into slot 1"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("[FILE] requestPeaks"), std::string::npos) << r.output;
@@ -211,13 +216,9 @@ TEST(EditorWindow, AnImportedSampleIsDrawnOnTheSampleScreen) {
 // in the song the plug-in saves.
 TEST(EditorWindow, ASynthMadeOnTheInstrumentScreenTakesAWaveFromAFile) {
     const std::string wav = tempPath("synth bell.wav"), song = tempPath("synth-song.bin");
-    const std::string bin = tempPath("synth-bin");
     ASSERT_EQ(runCommand("sox -n -r 44100 -b 16 '" + wav + "' synth 0.05 sine 440 vol 0.5").exitCode, 0)
         << "sox comes with scripts/setup.sh";
-    std::filesystem::create_directories(bin);
-    std::ofstream(bin + "/zenity") << "#!/bin/sh\n[ \"$1\" = --version ] && { echo 4.0.1; exit 0; }\necho '"
-                                   << wav << "'\n";
-    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    const std::string dialog = dialogAnswering("synth-bin", wav);
     std::filesystem::remove(song);
 
     const auto r =
@@ -225,7 +226,7 @@ TEST(EditorWindow, ASynthMadeOnTheInstrumentScreenTakesAWaveFromAFile) {
                                windowPoint(547, 12) /* INSTR */ + windowPoint(444, 46) /* NEW SYNTH */ +
                                windowPoint(549, 32) /* EXTRA */ + windowPoint(42, 172) /* LOAD WAV */ +
                                " --song-out '" + song + "'",
-                           "PATH='" + bin + "':\"$PATH\" KDE_FULL_SESSION=");
+                           dialog);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("[FILE] wave synth bell.wav for the synth in slot 1"), std::string::npos)
         << r.output;
